@@ -1,0 +1,16 @@
+// The command dispatcher's own state: the host services it dispatches actions through and
+// the arming flag.
+#pragma once
+
+#include "plugin/host_services.h"
+
+namespace kestrum {
+
+struct Dispatcher {
+    HostServices host;
+    bool arming = false;
+
+    Dispatcher() : host(BindHostServices()) {}
+};
+
+}  // namespace kestrum

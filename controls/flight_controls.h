@@ -1,0 +1,118 @@
+// Primary flight controls (stabilator, ailerons, rudder with yaw damper) and, inside the
+// same record, the flaps, slats and speed brake.
+#pragma once
+
+#include "plugin/host_services.h"
+#include "sim/rate_limiter.h"
+
+namespace kestrum {
+
+struct LandingGear;
+
+// Written by the state intake before each step; read by the aerodynamics.
+struct FlightState {
+    double aoa_deg = 0.0;
+    double beta_deg = 0.0;  // sideslip
+    double p = 0.0;         // roll rate, rad/s (host x)
+    double q = 0.0;         // pitch rate, rad/s (host z)
+    double r = 0.0;         // yaw rate, rad/s (host y, negated)
+};
+
+// Surface positions read by the aerodynamics and the host outputs.
+struct ControlSurfaces {
+    double aileron_norm = 0.0;      // 0: actuator / 15.5
+    double rudder_norm = 0.0;       // 1: actuator / 30
+    double stabilator_deg = 0.0;    // 2
+    double stabilator_norm = 0.0;   // 3: deflection / 15
+    double flap_norm = 0.0;         // 4
+    double flap_norm_copy = 0.0;    // 5: same value as 4
+    double slat_norm = 0.0;         // 6
+    double speed_brake_norm = 0.0;  // 7
+};
+
+struct PitchChannel {
+    HostServices host;
+    const FlightState* state;
+    ControlSurfaces* surfaces;
+    void* indication_handle = nullptr;  // "ControlInd_PITCH"
+    RateLimiter stabilator = MakeRateLimiter(60.0, -6.6, 15.0);  // degrees
+    double trim_deg = 0.0;         // -3 .. 8, bounded by the trim commands
+    double trim_step = 0.02;       // degrees per trim command
+    double command_deg = 0.0;
+    double input = 0.0;            // stick -1 .. 1
+
+    PitchChannel(const FlightState& s, ControlSurfaces& c);
+};
+
+struct RollChannel {
+    HostServices host;
+    const FlightState* state;
+    ControlSurfaces* surfaces;
+    void* indication_handle = nullptr;  // "ControlInd_ROLL"
+    RateLimiter aileron = MakeRateLimiter(60.0, -15.5, 15.5);  // degrees
+    double trim = 0.0;             // -1 .. 1, bounded by the trim commands
+    double trim_step = 0.002;
+    double combined_command = 0.0; // -1 .. 1
+    double command_deg = 0.0;
+    double input = 0.0;            // stick -1 .. 1
+
+    RollChannel(const FlightState& s, ControlSurfaces& c);
+};
+
+struct YawChannel {
+    HostServices host;
+    const FlightState* state;
+    ControlSurfaces* surfaces;
+    void* indication_handle = nullptr;  // "ControlInd_PEDAL"
+    bool yaw_damper_switch = true;
+    double sideslip_gain = 3.0;
+    double washout_e = 0.0;
+    double washout_i = 0.0;
+    double rudder_trim = 0.0;         // -1 .. 1
+    float rudder_trim_switch = 0.0f;  // trim rate command
+    RateLimiter rudder = MakeRateLimiter(120.0, -30.0, 30.0);  // degrees
+    // The yaw input itself lives in G_Params so that other modules see it.
+
+    YawChannel(const FlightState& s, ControlSurfaces& c);
+};
+
+struct SpeedBrake {
+    HostServices host;
+    ControlSurfaces* surfaces;
+    RateLimiter actuator = MakeRateLimiter(25.0, 0.0, 60.0);  // degrees
+    double switch_position = -1.0;  // 1 extend, 0 hold, -1 retract
+    double held_target = 0.0;
+    double full_extension = 60.0;
+
+    explicit SpeedBrake(ControlSurfaces& c);
+};
+
+struct Flaps {
+    HostServices host;
+    ControlSurfaces* surfaces;
+    RateLimiter flap_actuator = MakeRateLimiter(9.0, 0.0, 50.0);  // degrees
+    float mode = 1.0f;          // 1 normal, 0 emergency
+    double lever_scale = 50.0;  // degrees per unit of lever
+    double flap_target = 0.0;
+    RateLimiter slat_actuator = MakeRateLimiter(12.0, 0.0, 25.0);  // degrees
+    double slat_target = 0.0;
+    float lever = 0.0f;         // 0 .. 1
+
+    explicit Flaps(ControlSurfaces& c);
+};
+
+struct FlightControls {
+    HostServices host;
+    const LandingGear* gear;
+    FlightState state;
+    ControlSurfaces surfaces;
+    PitchChannel pitch;
+    RollChannel roll;
+    YawChannel yaw;
+    Flaps flaps;
+    SpeedBrake speed_brake;
+
+    explicit FlightControls(const LandingGear& g);
+};
+
+}  // namespace kestrum

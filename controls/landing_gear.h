@@ -1,0 +1,46 @@
+// Landing gear legs, nose-wheel steering, launch bar and wheel brakes.
+#pragma once
+
+#include "plugin/host_services.h"
+#include "sim/rate_limiter.h"
+
+namespace kestrum {
+
+struct GearLeg {
+    double strut_compression = 0.0;  // from the host's suspension feedback
+    double position = 0.0;           // 0 up .. 1 down
+    double brake_command = 0.0;      // mains only, 0 .. 1
+    double effective_brake = 0.0;    // mains only, 0 .. 1
+};
+
+struct LandingGear {
+    HostServices host;
+    bool launch_bar_switch = false;
+    double common_position = 0.0;       // shared position of the legs in normal operation
+    double normal_transit_s = 10.0;
+    double emergency_transit_s = 15.0;
+    double gear_handle = 0.0;           // 0 up, 1 down
+    bool steering_high_gain = false;
+    bool steering_launch_bar = false;
+    double steering_command = 0.0;      // -1 .. 1 from the pedals
+    double steering_angle_command = 0.0;
+    double steering_angle = 0.0;        // normalised nose-wheel angle
+    float flag45_switch = 0.0f;
+    double emergency_handle = 0.0;
+    bool parking_brake = false;
+    RateLimiter launch_bar = MakeRateLimiter(1.0, 0.0, 1.0);
+    double launch_bar_position = 0.0;   // copy after each update
+    GearLeg nose, left, right;
+    void* adjusted_altitude_handle = nullptr;  // "ADJUSTED_ALTITUDE"
+    void* current_ias_handle = nullptr;        // "CURRENT_IAS"
+    void* wheels_warn_handle = nullptr;        // "WheelsWarnOn"
+
+    LandingGear();
+
+    bool AnyStrutCompressed() const {
+        return nose.strut_compression > 0.0 || left.strut_compression > 0.0 ||
+               right.strut_compression > 0.0;
+    }
+};
+
+}  // namespace kestrum

@@ -1,0 +1,85 @@
+// The jet engine with its gas-turbine starter and the throttle quadrant.
+#pragma once
+
+#include "plugin/host_services.h"
+#include "sim/bounded_list.h"
+
+namespace kestrum {
+
+struct AirData;
+struct Electrical;
+struct EngineTables;
+
+struct Vec3 {
+    double x, y, z;
+};
+
+constexpr std::size_t kThrustListCapacity = 64;
+
+struct Starter {
+    HostServices host;
+    void* gts_rpm_handle = nullptr;  // "GTS_RPM"
+    double target = 0.0;             // percent
+    double speed = 0.0;              // percent (S)
+    double fuel_flow = 0.0;          // kg/s
+    double timer_s = 45.0;           // time left at full starter speed
+    bool ready = false;              // S >= 87 at the start of the last update
+    bool engaged = false;            // S >= 90 at the start of the last update
+    const Electrical* electrical;
+    const AirData* air;
+
+    Starter(const Electrical& e, const AirData& a);
+};
+
+struct EngineCore {
+    HostServices host;
+    void* egt_handle = nullptr;       // "ENGINE_EGT"
+    void* epr_handle = nullptr;       // "EPR"
+    void* hpc_press_handle = nullptr; // "HPC_Press"
+    // One (thrust, 0, 0) per update, drained by the host; a host that never drains keeps
+    // the newest kThrustListCapacity elements.
+    BoundedList<Vec3> thrust_list{kThrustListCapacity};
+    double thrust_n = 0.0;
+    double throttle = 0.0;            // percent
+    double temperature_target = 0.0;  // deg C
+    double temperature_rate = 0.0;    // deg C / s
+    double scheduled_temperature = 0.0;
+    double light_off_offset = 375.0;
+    double light_off_temperature = 0.0;
+    double egt_c = 20.0;              // exhaust temperature
+    double fuel_flow = 0.0;           // kg/s
+    double speed = 0.0;               // N, percent
+    double speed_target = 0.0;
+    double speed_rate = 0.0;          // percent per second
+    double n1 = 0.0;                  // percent
+    const AirData* air;
+    Vec3 thrust_point{-5.0, 0.0, 0.0};  // m, body axes
+    double engine_switch = 0.0;       // 0 off, 0.5 on, 1 start
+    float throttle_lever = 0.0f;      // 0 OFF, 0.2 IDLE, 1 full
+    bool fuel_cutoff = false;
+    double ignition_boost = 0.0;      // deg C
+
+    explicit EngineCore(const AirData& a);
+};
+
+struct ThrottleQuadrant {
+    HostServices host;
+    void* throttle_handle = nullptr;  // "ControlInd_THROTTLE"
+    void* n1_handle = nullptr;        // "N1_RPM"
+    bool approach_idle = false;       // gear down and locked, no weight on wheels
+    int state = 0;                    // 0 off, 1 motoring, 2 starting, 3 running
+    double idle_speed = 55.0;         // percent
+
+    ThrottleQuadrant();
+};
+
+struct Engine {
+    const EngineTables* tables;
+    Starter starter;
+    EngineCore core;
+    ThrottleQuadrant quadrant;
+
+    Engine(const EngineTables& t, const Electrical& e, const AirData& a);
+};
+
+}  // namespace kestrum

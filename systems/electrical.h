@@ -1,0 +1,33 @@
+// DC power: two batteries and an engine-driven generator feeding one bus.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/host_services.h"
+
+namespace kestrum {
+
+struct Electrical {
+    std::uint8_t battery1_switch = 0;
+    double battery1_charge = 100.0;   // percent
+    double battery1_voltage = 24.0;   // V
+    std::uint8_t battery2_switch = 0;
+    double battery2_charge = 100.0;
+    double battery2_voltage = 24.0;
+    std::uint8_t generator_switch = 0;
+    std::uint8_t bus_powered = 0;     // bus above 21 V, or the generator on line
+    double bus_voltage = 0.0;
+    std::uint8_t generator_online = 0;
+    double generator_voltage = 0.0;   // 28 or 0
+    std::uint8_t essential_bus = 0;   // copy of bus_powered, every update
+    double spare_voltage_1 = 0.0;     // never set
+    std::uint8_t generator_bus = 0;   // copy of generator_online, every update
+    double spare_voltage_2 = 0.0;     // never set
+    HostServices host;
+    void* ess_serv_bus_handle = nullptr;  // "ESS_SERV_BUS"
+    void* gen_bus_handle = nullptr;       // "GEN_BUS"
+
+    Electrical();
+};
+
+}  // namespace kestrum

@@ -1,0 +1,34 @@
+// The seven outside-model lights with their flash patterns and the rotating light; the
+// record also keeps the cockpit-lighting settings that the step sends.
+#pragma once
+
+#include <vector>
+
+#include "plugin/host_services.h"
+
+namespace kestrum {
+
+struct Electrical;
+
+struct Blinker {
+    int step = 0;
+    double step_timer_s = 0.0;
+    std::vector<float> pattern;  // brightness factor per entry
+    double step_interval_s = 0.0;
+};
+
+struct ExteriorLights {
+    const Electrical* electrical;
+    Blinker blinker_a;
+    Blinker blinker_b;
+    Blinker blinker_c;
+    float settings[7] = {};          // written by the panel-22 commands
+    float rotation_phase = 0.0f;     // 0 .. 1
+    float cockpit_lighting[3] = {};  // settings 1..3 of the cockpit lighting
+    float cockpit_lighting_sent[3] = {};  // last values sent to arguments 410, 409, 408
+    HostServices host;
+
+    explicit ExteriorLights(const Electrical& e);
+};
+
+}  // namespace kestrum

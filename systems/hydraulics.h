@@ -1,0 +1,27 @@
+// Engine-driven pump, air-driven turbine and the four hydraulic pressures (0 .. 3000).
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/host_services.h"
+
+namespace kestrum {
+
+struct Hydraulics {
+    HostServices host;
+    double pump_pressure = 0.0;
+    double turbine_speed = 0.0;       // written by the step while deployed beyond 0.8
+    std::uint8_t low_engine_speed_latch = 0;
+    double turbine_phase = 0.0;       // animation phase 0 .. 1, written by the step
+    double turbine_deployment = 0.0;  // 0 stowed .. 1 deployed
+    std::uint8_t deploy_request = 0;
+    std::uint8_t turbine_hold_latch = 0;
+    double pressure1 = 0.0;
+    double pressure2 = 0.0;
+    double pressure3 = 0.0;
+    double pressure4 = 0.0;
+
+    Hydraulics() : host(BindHostServices()) {}
+};
+
+}  // namespace kestrum
