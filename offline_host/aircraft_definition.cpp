@@ -1,0 +1,89 @@
+#include "offline_host/aircraft_definition.h"
+
+#include <cstring>
+#include <vector>
+
+namespace offline {
+
+namespace {
+
+struct Key {
+    const char* name;
+    int count;       // numbers after the key
+    double* values[3];
+};
+
+}  // namespace
+
+bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, ParseError& err) {
+    std::vector<TextLine> lines;
+    if (!ReadTextLines(path, lines, err)) return false;
+    a = AircraftDefinition{};
+    RunwayDefinition& rw = a.runway;
+    const Key keys[] = {
+        {"empty_mass_kg", 1, {&a.empty_mass_kg}},
+        {"cg_m", 3, {&a.cg_m.x, &a.cg_m.y, &a.cg_m.z}},
+        {"inertia_kgm2", 3, {&a.inertia_kgm2.x, &a.inertia_kgm2.y, &a.inertia_kgm2.z}},
+        {"rolling_friction", 1, {&a.rolling_friction}},
+        {"braking_friction", 1, {&a.braking_friction}},
+        {"side_friction", 1, {&a.side_friction}},
+        {"tyre_stiffness_npm", 1, {&a.tyre_stiffness_npm}},
+        {"tyre_damping_nspm", 1, {&a.tyre_damping_nspm}},
+        {"nose_steer_full_deg", 1, {&a.nose_steer_full_deg}},
+        {"bottoming_factor", 1, {&a.bottoming_factor}},
+        {"runway_length_m", 1, {&rw.length_m}},
+        {"runway_width_m", 1, {&rw.width_m}},
+        {"runway_heading_deg", 1, {&rw.heading_deg}},
+        {"runway_elevation_m", 1, {&rw.elevation_m}},
+    };
+    constexpr int kKeys = sizeof keys / sizeof keys[0];
+    bool seen[kKeys] = {};
+    bool leg_seen[kLegCount] = {};
+    for (const TextLine& line : lines) {
+        const std::string& word = line.words[0];
+        if (word == "leg") {
+            // leg <0 nose | 1 right main | 2 left main> x y z stroke stiffness damping
+            double number, v[6];
+            if (!NumberAt(line, 1, "a leg number 0, 1 or 2", number, path, err)) return false;
+            if (number != 0.0 && number != 1.0 && number != 2.0)
+                return Fail(err, path, line.number, "expected a leg number 0, 1 or 2");
+            const char* what[6] = {"contact x (m)",   "contact y (m)",
+                                   "contact z (m)",   "stroke (m)",
+                                   "stiffness (N/m)", "damping (N s/m)"};
+            for (int i = 0; i < 6; ++i)
+                if (!NumberAt(line, 2 + static_cast<std::size_t>(i), what[i], v[i], path, err))
+                    return false;
+            if (line.words.size() > 8)
+                return Fail(err, path, line.number,
+                            "expected the end of the line after the damping");
+            const int n = static_cast<int>(number);
+            a.legs[n] = {{v[0], v[1], v[2]}, v[3], v[4], v[5]};
+            leg_seen[n] = true;
+            continue;
+        }
+        int k = 0;
+        while (k < kKeys && word != keys[k].name) ++k;
+        if (k == kKeys)
+            return Fail(err, path, line.number, "unknown key '" + word + "'");
+        for (int i = 0; i < keys[k].count; ++i)
+            if (!NumberAt(line, 1 + static_cast<std::size_t>(i), "a number", *keys[k].values[i],
+                          path, err))
+                return false;
+        if (line.words.size() > static_cast<std::size_t>(1 + keys[k].count))
+            return Fail(err, path, line.number,
+                        std::string("expected ") + std::to_string(keys[k].count) +
+                            " number(s) after " + keys[k].name);
+        seen[k] = true;
+    }
+    for (int k = 0; k < kKeys; ++k)
+        if (!seen[k]) return Fail(err, path, 0, std::string("missing key '") + keys[k].name + "'");
+    for (int n = 0; n < kLegCount; ++n)
+        if (!leg_seen[n])
+            return Fail(err, path, 0, "missing 'leg " + std::to_string(n) + " ...'");
+    if (a.empty_mass_kg <= 0.0 || a.inertia_kgm2.x <= 0.0 || a.inertia_kgm2.y <= 0.0 ||
+        a.inertia_kgm2.z <= 0.0)
+        return Fail(err, path, 0, "mass and inertias must be positive");
+    return true;
+}
+
+}  // namespace offline

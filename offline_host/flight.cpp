@@ -1,0 +1,523 @@
+#include "offline_host/flight.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "offline_host/atmosphere.h"
+#include "standin_host/standin.h"
+
+namespace offline {
+
+namespace {
+
+// Parameter indices of ed_fm_get_param.
+enum Param : unsigned {
+    kParamStarterPct = 2,
+    kParamStarterFuelFlow = 14,
+    kParamEngineSpeed = 100,   // N / 100
+    kParamN1 = 101,            // N1 / 100
+    kParamEgt = 112,
+    kParamFuelFlow = 113,
+    kParamNoseLeg = 2002,
+    kParamSteering = 2005,
+    kParamLeftBrake = 2011,
+    kParamLeftLeg = 2012,
+    kParamRightBrake = 2021,
+    kParamRightLeg = 2022,
+    kParamBleed = 2102,
+    kParamCabinDp = 2131,
+    kParamStabilator = 10004,
+    kParamAileron = 10005,
+    kParamRudder = 10006,
+};
+
+// Outside-model arguments read for the record.
+constexpr int kArgFlap = 9, kArgSlat = 13, kArgCanopy = 38, kArgSpeedBrake = 500;
+
+// Pilot axis commands.
+constexpr int kCommandPitch = 2001, kCommandRoll = 2002, kCommandYaw = 2003;
+constexpr int kCommandThrottle = 2004, kCommandBrakes = 2101;
+
+// Points of the airframe that must never touch the runway (plug-in body frame): nose,
+// tail cone and wing tips. The tail touches at about 13 degrees of pitch on the mains.
+constexpr Vec3 kAirframePoints[] = {
+    {5.5, -0.8, 0.0}, {-6.0, -0.6, 0.0}, {-1.0, -0.6, 4.7}, {-1.0, -0.6, -4.7}};
+
+constexpr double kLightOffEgtC = 150.0;
+constexpr double kRunningSpeedPct = 50.0;
+constexpr double kGeneratorOnV = 27.0;
+
+double Eas(double tas_mps, double density) { return tas_mps * std::sqrt(density / 1.225); }
+
+}  // namespace
+
+bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
+                   const std::string& plugin_path, std::string& error, double dt) {
+    def_ = aircraft;
+    scenario_ = scenario;
+    dt_ = dt;
+    runway_.course_deg = def_.runway.heading_deg;
+    if (!link_.Load(plugin_path, error)) return false;
+    standin::SetLogging(false);
+    const PluginApi& fm = link_.api();
+    fm.set_plugin_data_install_path(".");
+
+    // Place the aircraft.
+    const StartCondition& st = scenario_.start;
+    const double course = def_.runway.heading_deg / kDegPerRad;
+    const double heading = (st.heading_deg < 0.0 ? def_.runway.heading_deg : st.heading_deg);
+    const double north = st.along_m * std::cos(course) - st.cross_m * std::sin(course);
+    const double east = st.along_m * std::sin(course) + st.cross_m * std::cos(course);
+    fuel_kg_ = st.fuel_kg;
+    mass_.mass_kg = def_.empty_mass_kg + fuel_kg_;
+    mass_.cg_m = def_.cg_m;
+    mass_.inertia_kgm2 = def_.inertia_kgm2;
+    Euler e;
+    e.yaw_rad = -heading / kDegPerRad;
+    body_ = BodyState{};
+    if (st.kind == StartKind::Air) {
+        const double h = def_.runway.elevation_m + st.height_ft / kFeetPerMetre;
+        const Air air = StandardAtmosphere(h, scenario_.temperature_offset_k);
+        const double tas = st.speed_kt / kKnotsPerMps / std::sqrt(air.density_kgm3 / 1.225);
+        e.pitch_rad = st.pitch_deg / kDegPerRad;
+        body_.pos_m = {north, h, east};
+        body_.vel_mps = {tas * std::cos(heading / kDegPerRad), 0.0,
+                         tas * std::sin(heading / kDegPerRad)};
+    } else {
+        // On the struts at their static compression: the weight shared by the nose and the
+        // mains by the lever rule, both tyres at the runway.
+        const LegDefinition& n = def_.legs[kNoseLeg];
+        const LegDefinition& m = def_.legs[kRightMainLeg];
+        const double weight = mass_.mass_kg * kGravity;
+        const double dx_n = n.contact_m.x - mass_.cg_m.x, dx_m = m.contact_m.x - mass_.cg_m.x;
+        const double nose_load = weight * (-dx_m) / (dx_n - dx_m);
+        const double c_n = nose_load / n.stiffness_npm;
+        const double c_m = 0.5 * (weight - nose_load) / m.stiffness_npm;
+        // (x_n - x_m) sin(theta) + (y_n - y_m) cos(theta) = c_m - c_n
+        const double a = dx_n - dx_m, b = n.contact_m.y - m.contact_m.y;
+        const double r = std::sqrt(a * a + b * b);
+        e.pitch_rad = std::asin((c_m - c_n) / r) - std::atan2(b, a);
+        const double cg_y = def_.runway.elevation_m - c_m -
+                            (dx_m * std::sin(e.pitch_rad) +
+                             (m.contact_m.y - mass_.cg_m.y) * std::cos(e.pitch_rad));
+        body_.pos_m = {north, cg_y, east};
+    }
+    body_.att = FromEuler(e);
+    last_vel_world_ = body_.vel_mps;
+    wind_world_mps_ = WindFrom(scenario_.wind_from_deg, scenario_.wind_kt / kKnotsPerMps);
+
+    switch (st.kind) {
+        case StartKind::Cold: fm.cold_start(); break;
+        case StartKind::Hot: fm.hot_start(); break;
+        case StartKind::Air: fm.hot_start_in_air(); break;
+    }
+    fm.set_internal_fuel(fuel_kg_);
+    controls_ = PilotControls{};
+    if (st.kind == StartKind::Air) controls_.throttle = 0.9;  // where the start export put it
+    sent_ = controls_;
+
+    ReadBack();
+    plugin_loads_ = Loads{};
+    SettleContact(def_, mass_, body_, gear_, contact_);
+    Observe();
+    return true;
+}
+
+void Flight::SendCommand(int command, float value) {
+    if (command_count_ < kMaxFrameCommands) commands_[command_count_++] = {command, value};
+}
+
+void Flight::Intake() {
+    const PluginApi& fm = link_.api();
+    const BodyState& s = body_;
+    const Air air = StandardAtmosphere(s.pos_m.y, scenario_.temperature_offset_k);
+    const Vec3 w = wind_world_mps_;
+    fm.set_atmosphere(s.pos_m.y, air.temperature_k, air.speed_of_sound_mps, air.density_kgm3,
+                      air.pressure_pa, w.x, w.y, w.z);
+
+    const Vec3 acc_world = (1.0 / dt_) * (s.vel_mps - last_vel_world_);
+    const Vec3 rate_dot = (1.0 / dt_) * (s.rate_rps - last_rate_);
+    const Quat q = s.att;
+    fm.set_current_state(acc_world.x, acc_world.y, acc_world.z, s.vel_mps.x, s.vel_mps.y,
+                         s.vel_mps.z, s.pos_m.x, s.pos_m.y, s.pos_m.z, rate_dot.x, rate_dot.y,
+                         rate_dot.z, s.rate_rps.x, s.rate_rps.y, s.rate_rps.z, q.x, q.y, q.z,
+                         q.w);
+
+    const Vec3 acc = RotateInverse(q, acc_world);
+    const Vec3 vel = RotateInverse(q, s.vel_mps);
+    const Vec3 wind = RotateInverse(q, w);
+    const Vec3 airflow = vel - wind;
+    const double tas = Norm(airflow);
+    const double aoa = std::atan2(-airflow.y, airflow.x);
+    const double beta = tas > 0.1 ? std::asin(airflow.z / tas) : 0.0;
+    const Euler e = ToEuler(q);
+    fm.set_current_state_body_axis(acc.x, acc.y, acc.z, vel.x, vel.y, vel.z, wind.x, wind.y,
+                                   wind.z, rate_dot.x, rate_dot.y, rate_dot.z, s.rate_rps.x,
+                                   s.rate_rps.y, s.rate_rps.z, e.yaw_rad, e.pitch_rad,
+                                   e.roll_rad, aoa, beta);
+    fm.set_surface(def_.runway.elevation_m, 0.0, 0u, 0.0, 1.0, 0.0);
+    fm.set_current_mass_state(mass_.mass_kg, mass_.cg_m.x, mass_.cg_m.y, mass_.cg_m.z,
+                              mass_.inertia_kgm2.x, mass_.inertia_kgm2.y, mass_.inertia_kgm2.z);
+    for (int leg = 0; leg < kLegCount; ++leg) {
+        SuspensionRecord r{};
+        r.values[kCompressionSlot] = contact_.legs[leg].compression_m;
+        // The feedback value: the tyre's rolling speed, m/s.
+        r.values[kFeedbackSlot] = std::fabs(contact_.legs[leg].wheel_speed_mps);
+        fm.suspension_feedback(leg, &r);
+    }
+}
+
+void Flight::Pilot() {
+    const std::vector<ScenarioStep>& steps = scenario_.steps;
+    int queued = 0;
+    Command scripted[kMaxFrameCommands];
+    while (next_step_ < steps.size() && !end_reason_) {
+        const ScenarioStep& step = steps[next_step_];
+        const Trigger& t = step.trigger;
+        bool fire = false;
+        if (t.kind == TriggerKind::At) {
+            fire = time_s_ >= t.time_s - 1e-9;
+        } else if (t.kind == TriggerKind::After) {
+            fire = time_s_ - step_armed_s_ >= t.time_s - 1e-9;
+        } else {
+            const double v = sample_.*kChannels[t.channel].value;
+            fire = t.compare == Compare::Less ? v < t.value : v > t.value;
+        }
+        if (!fire) break;
+        const Action& a = step.action;
+        switch (a.kind) {
+            case ActionKind::Command:
+                if (queued < kMaxFrameCommands) scripted[queued++] = {a.command, a.value};
+                break;
+            case ActionKind::Axis: {
+                const double v = static_cast<double>(a.value);
+                switch (a.axis) {
+                    case Axis::Pitch: Release(autopilot_, ModeGroup::Vertical); controls_.pitch = v; break;
+                    case Axis::Roll: Release(autopilot_, ModeGroup::Lateral); controls_.roll = v; break;
+                    case Axis::Yaw: Release(autopilot_, ModeGroup::Lateral); controls_.yaw = v; break;
+                    case Axis::Throttle: Release(autopilot_, ModeGroup::Speed); controls_.throttle = v; break;
+                    case Axis::Brakes: controls_.brakes = v; break;
+                }
+                break;
+            }
+            case ActionKind::Hold: Engage(autopilot_, a.mode, a.target, sample_, controls_); break;
+            case ActionKind::Release: Release(autopilot_, a.group); break;
+            case ActionKind::Mark: Event("%s", a.text.c_str()); break;
+            case ActionKind::Stop: end_reason_ = "the scenario's stop"; break;
+        }
+        step_armed_s_ = time_s_;
+        ++next_step_;
+    }
+
+    RunAutopilot(autopilot_, sample_, runway_, dt_, controls_);
+
+    const PluginApi& fm = link_.api();
+    for (int i = 0; i < queued; ++i) fm.set_command(scripted[i].number, scripted[i].value);
+    // Axis commands go out when an axis moves, as the simulator sends them.
+    const struct {
+        double now, sent;
+        int command;
+        float value;
+    } axes[] = {
+        {controls_.pitch, sent_.pitch, kCommandPitch, static_cast<float>(controls_.pitch)},
+        {controls_.roll, sent_.roll, kCommandRoll, static_cast<float>(controls_.roll)},
+        {controls_.yaw, sent_.yaw, kCommandYaw, static_cast<float>(controls_.yaw)},
+        // Lever 0 .. 1 onto the axis +1 (closed) .. -1 (full).
+        {controls_.throttle, sent_.throttle, kCommandThrottle,
+         static_cast<float>(1.0 - 2.0 * controls_.throttle)},
+        {controls_.brakes, sent_.brakes, kCommandBrakes,
+         static_cast<float>(1.0 - 2.0 * controls_.brakes)},
+    };
+    for (const auto& ax : axes)
+        if (ax.now != ax.sent) fm.set_command(ax.command, ax.value);
+    sent_ = controls_;
+    for (int i = 0; i < command_count_; ++i) fm.set_command(commands_[i].number, commands_[i].value);
+    command_count_ = 0;
+}
+
+void Flight::ReadBack() {
+    const PluginApi& fm = link_.api();
+    plugin_loads_ = Loads{};
+    plugin_force_sum_ = Vec3{};
+    force_count_ = 0;
+    double fx, fy, fz, px, py, pz;
+    // The host drains until false; a plug-in that never says false would hang the
+    // simulator, here it ends the frame after far more forces than a step queues.
+    while (force_count_ < 4096 && fm.add_local_force_component(fx, fy, fz, px, py, pz)) {
+        AddForceAt(plugin_loads_, mass_, {fx, fy, fz}, {px, py, pz});
+        plugin_force_sum_ += Vec3{fx, fy, fz};
+        ++force_count_;
+    }
+    double mx = 0.0, my = 0.0, mz = 0.0;
+    fm.add_local_moment(mx, my, mz);
+    plugin_moment_ = {mx, my, mz};
+    plugin_loads_.moment_nm += plugin_moment_;
+
+    double dm = 0.0, cx = 0.0, cy = 0.0, cz = 0.0, dix = 0.0, diy = 0.0, diz = 0.0;
+    fm.change_mass(dm, cx, cy, cz, dix, diy, diz);
+    mass_delta_kg_ += dm;
+    inertia_delta_ += Vec3{dix, diy, diz};
+
+    fuel_kg_ = fm.get_internal_fuel();
+    mass_.mass_kg = def_.empty_mass_kg + fuel_kg_ + mass_delta_kg_;
+    mass_.inertia_kgm2 = def_.inertia_kgm2 + inertia_delta_;
+
+    fm.set_draw_args_v2(external_args_, 2048);
+    fm.set_fc3_cockpit_draw_args_v2(cockpit_args_, 2048);
+
+    gear_.brake[kNoseLeg] = 0.0;
+    gear_.brake[kLeftMainLeg] = fm.get_param(kParamLeftBrake);
+    gear_.brake[kRightMainLeg] = fm.get_param(kParamRightBrake);
+    gear_.steering = fm.get_param(kParamSteering);
+    gear_.leg_position[kNoseLeg] = fm.get_param(kParamNoseLeg);
+    gear_.leg_position[kLeftMainLeg] = fm.get_param(kParamLeftLeg);
+    gear_.leg_position[kRightMainLeg] = fm.get_param(kParamRightLeg);
+
+    Sample& s = sample_;
+    s.n_pct = fm.get_param(kParamEngineSpeed) * 100.0;
+    s.n1_pct = fm.get_param(kParamN1) * 100.0;
+    s.starter_pct = fm.get_param(kParamStarterPct);
+    s.egt_c = fm.get_param(kParamEgt);
+    s.fuel_flow_kgps = fm.get_param(kParamFuelFlow);
+    s.starter_fuel_flow_kgps = fm.get_param(kParamStarterFuelFlow);
+    s.stabilator_norm = fm.get_param(kParamStabilator);
+    s.aileron_norm = fm.get_param(kParamAileron);
+    s.rudder_norm = fm.get_param(kParamRudder);
+    s.bleed_pa = fm.get_param(kParamBleed);
+    s.cabin_dp_pa = fm.get_param(kParamCabinDp);
+    s.shake = fm.get_shake_amplitude();
+}
+
+void Flight::Integrate() {
+    last_vel_world_ = body_.vel_mps;
+    last_rate_ = body_.rate_rps;
+    auto contact_loads = [this](const BodyState& x) {
+        return ContactLoads(def_, mass_, x, gear_, contact_);
+    };
+    IntegrateFrame(body_, mass_, plugin_loads_, contact_loads, dt_);
+    SettleContact(def_, mass_, body_, gear_, contact_);
+}
+
+void Flight::Observe() {
+    Sample& s = sample_;
+    const BodyState& b = body_;
+    const kestrum::Global_Params& g = link_.g();
+    s.time_s = time_s_;
+    s.north_m = b.pos_m.x;
+    s.east_m = b.pos_m.z;
+    const double course = def_.runway.heading_deg / kDegPerRad;
+    s.along_m = s.north_m * std::cos(course) + s.east_m * std::sin(course);
+    s.cross_m = -s.north_m * std::sin(course) + s.east_m * std::cos(course);
+    const double elevation = def_.runway.elevation_m;
+    s.altitude_ft = b.pos_m.y * kFeetPerMetre;
+    double lowest = 1e9;
+    for (const LegDefinition& leg : def_.legs)
+        lowest = std::fmin(lowest, PointWorld(b, mass_, leg.contact_m).y - elevation);
+    s.height_ft = std::fmax(0.0, lowest) * kFeetPerMetre;
+
+    const Air air = StandardAtmosphere(b.pos_m.y, scenario_.temperature_offset_k);
+    const Vec3 airflow = RotateInverse(b.att, b.vel_mps - wind_world_mps_);
+    const double tas = Norm(airflow);
+    s.tas_kt = tas * kKnotsPerMps;
+    s.ias_kt = Eas(tas, air.density_kgm3) * kKnotsPerMps;
+    s.mach = tas / air.speed_of_sound_mps;
+    s.groundspeed_kt = std::hypot(b.vel_mps.x, b.vel_mps.z) * kKnotsPerMps;
+    s.vs_fpm = b.vel_mps.y * kFeetPerMetre * 60.0;
+    const Euler e = ToEuler(b.att);
+    s.pitch_deg = e.pitch_rad * kDegPerRad;
+    s.roll_deg = e.roll_rad * kDegPerRad;
+    s.heading_deg = std::fmod(-e.yaw_rad * kDegPerRad + 720.0, 360.0);
+    s.aoa_deg = std::atan2(-airflow.y, airflow.x) * kDegPerRad;
+    s.beta_deg = tas > 0.1 ? std::asin(airflow.z / tas) * kDegPerRad : 0.0;
+    s.p_dps = b.rate_rps.x * kDegPerRad;
+    s.q_dps = b.rate_rps.z * kDegPerRad;
+    s.r_dps = -b.rate_rps.y * kDegPerRad;
+    const Loads ground = ContactLoads(def_, mass_, b, gear_, contact_);
+    s.nz_g = (plugin_loads_.force_n.y + ground.force_n.y) / (mass_.mass_kg * kGravity);
+    s.energy_height_m = (b.pos_m.y - elevation) + Dot(b.vel_mps, b.vel_mps) / (2.0 * kGravity);
+
+    s.stick_pitch = controls_.pitch;
+    s.stick_roll = controls_.roll;
+    s.pedals = controls_.yaw;
+    s.throttle_lever = controls_.throttle;
+    s.brake_pedals = controls_.brakes;
+
+    const Vec3 f = plugin_force_sum_;
+    s.force_x_n = f.x;
+    s.force_y_n = f.y;
+    s.force_z_n = f.z;
+    if (tas > 1.0) {
+        const double ux = airflow.x / tas, uy = airflow.y / tas;
+        const double n = std::hypot(ux, uy);
+        s.drag_n = -(f.x * ux + f.y * uy + f.z * airflow.z / tas);
+        s.lift_n = n > 0.0 ? (-f.x * uy + f.y * ux) / n : 0.0;
+    } else {
+        s.drag_n = s.lift_n = 0.0;
+    }
+    s.moment_x_nm = plugin_moment_.x;
+    s.moment_y_nm = plugin_moment_.y;
+    s.moment_z_nm = plugin_moment_.z;
+    s.force_count = force_count_;
+    s.mass_kg = mass_.mass_kg;
+    s.fuel_kg = fuel_kg_;
+
+    s.flap_norm = static_cast<double>(external_args_[kArgFlap]);
+    s.slat_norm = static_cast<double>(external_args_[kArgSlat]);
+    s.speed_brake_norm = static_cast<double>(external_args_[kArgSpeedBrake]);
+    s.canopy = static_cast<double>(external_args_[kArgCanopy]);
+    s.nose_leg = gear_.leg_position[kNoseLeg];
+    s.left_leg = gear_.leg_position[kLeftMainLeg];
+    s.right_leg = gear_.leg_position[kRightMainLeg];
+    s.steering = gear_.steering;
+    s.brake_left = gear_.brake[kLeftMainLeg];
+    s.brake_right = gear_.brake[kRightMainLeg];
+    s.strut_nose_m = contact_.legs[kNoseLeg].compression_m;
+    s.strut_right_m = contact_.legs[kRightMainLeg].compression_m;
+    s.strut_left_m = contact_.legs[kLeftMainLeg].compression_m;
+    s.right_wheel_speed_mps = contact_.legs[kRightMainLeg].wheel_speed_mps;
+    bool any = false;
+    for (const LegContact& l : contact_.legs) any = any || l.in_contact;
+    s.on_ground = any ? 1.0 : 0.0;
+
+    s.dc_a_v = g.dc_voltage_a;
+    s.dc_b_v = g.dc_voltage_b;
+    s.hyd1 = g.hyd_pressure_1;
+    s.hyd2 = g.hyd_pressure_2;
+    s.hyd3 = g.hyd_pressure_3;
+    for (int i = 0; i < kestrum::kFlagCount; ++i) s.flags[i] = g.flags[i] ? '1' : '0';
+    s.flags[kestrum::kFlagCount] = '\0';
+}
+
+bool Flight::Crashed() const {
+    for (const Vec3& p : kAirframePoints)
+        if (PointWorld(body_, mass_, p).y < def_.runway.elevation_m) return true;
+    return false;
+}
+
+void Flight::Event(const char* format, ...) {
+    if (event_count_ >= kMaxEvents) return;
+    FlightEvent& e = events_[event_count_++];
+    e.time_s = time_s_;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(e.text, sizeof e.text, format, args);
+    va_end(args);
+}
+
+bool Flight::Step() {
+    if (end_reason_) return false;
+    const PluginApi& fm = link_.api();
+    Intake();
+    Pilot();
+    fm.simulate(dt_);
+    ReadBack();
+    Integrate();
+    ++frame_;
+    time_s_ = frame_ * dt_;
+    Observe();
+
+    // What happened, for the summary.
+    const Sample& s = sample_;
+    FlightFigures& f = figures_;
+    if (f.light_off_s < 0 && s.egt_c > kLightOffEgtC && s.n_pct < kRunningSpeedPct) {
+        f.light_off_s = time_s_;
+        Event("light-off: EGT %.0f C at N %.1f %%", s.egt_c, s.n_pct);
+    }
+    if (f.engine_running_s < 0 && last_n_pct_ < kRunningSpeedPct && s.n_pct >= kRunningSpeedPct &&
+        frame_ > 1) {
+        f.engine_running_s = time_s_;
+        Event("engine running: N %.1f %%, EGT %.0f C", s.n_pct, s.egt_c);
+    }
+    if (f.generator_on_s < 0 && last_dc_b_v_ < kGeneratorOnV && s.dc_b_v >= kGeneratorOnV &&
+        frame_ > 1) {
+        f.generator_on_s = time_s_;
+        Event("generator on line: %.0f V", s.dc_b_v);
+    }
+    last_n_pct_ = s.n_pct;
+    last_dc_b_v_ = s.dc_b_v;
+
+    const bool on_ground = s.on_ground > 0.5;
+    if (on_ground) had_ground_ = true;
+    if (f.roll_start_s < 0 && on_ground && s.groundspeed_kt > 2.0) {
+        f.roll_start_s = time_s_;
+        f.roll_start_along_m = s.along_m;
+        Event("rolling at %.0f m from the threshold", s.along_m);
+    }
+    if (!on_ground) {
+        if (airborne_since_s_ < 0) {
+            airborne_since_s_ = time_s_;
+            f.liftoff_ias_kt = s.ias_kt;
+            f.liftoff_distance_m = s.along_m - f.roll_start_along_m;
+        }
+        if (f.liftoff_s < 0 && had_ground_ && time_s_ - airborne_since_s_ >= 1.0 &&
+            s.groundspeed_kt > 40.0) {
+            f.liftoff_s = airborne_since_s_;
+            Event("lift-off at %.0f kt after %.0f m of ground roll", f.liftoff_ias_kt,
+                  f.liftoff_distance_m);
+        }
+        if (time_s_ - airborne_since_s_ >= 1.0) was_airborne_ = true;
+    } else {
+        airborne_since_s_ = -1.0;
+        if (was_airborne_ && f.touchdown_s < 0) {
+            f.touchdown_s = time_s_;
+            f.touchdown_ias_kt = s.ias_kt;
+            f.touchdown_vs_fpm = s.vs_fpm;
+            f.touchdown_along_m = s.along_m;
+            Event("touchdown at %.0f kt, %.0f ft/min, %.0f m past the threshold", s.ias_kt,
+                  s.vs_fpm, s.along_m);
+        }
+    }
+    if (f.liftoff_s >= 0)
+        for (int i = 0; i < 4; ++i)
+            if (f.time_to_ft[i] < 0 && s.height_ft >= kFeetMarks[i]) {
+                f.time_to_ft[i] = time_s_ - f.liftoff_s;
+                Event("%.0f ft above the runway, %.0f s after lift-off", kFeetMarks[i],
+                      f.time_to_ft[i]);
+            }
+    if (f.touchdown_s >= 0 && f.stopped_s < 0 && s.groundspeed_kt < 0.5) {
+        f.stopped_s = time_s_;
+        f.stop_along_m = s.along_m;
+        f.stop_distance_m = s.along_m - f.touchdown_along_m;
+        Event("stopped after %.0f m, %.0f m of runway left", f.stop_distance_m,
+              def_.runway.length_m - s.along_m);
+    }
+    // A trimmed point: speed and altitude held steady for 10 s.
+    const Autopilot& ap = autopilot_;
+    const bool steady = ap.speed_on && ap.vertical_on && ap.vertical == Mode::Altitude &&
+                        !on_ground && std::fabs(s.ias_kt - ap.speed_target_kt) < 1.5 &&
+                        std::fabs(s.altitude_ft - ap.vertical_target) < 50.0 &&
+                        std::fabs(s.vs_fpm) < 60.0 && std::fabs(s.q_dps) < 0.3 &&
+                        std::fabs(s.roll_deg) < 2.0;
+    if (!steady) {
+        trim_since_s_ = -1.0;
+    } else if (trim_since_s_ < 0) {
+        trim_since_s_ = time_s_;
+    } else if (time_s_ - trim_since_s_ >= 10.0) {
+        bool known = false;
+        for (int i = 0; i < f.trim_count; ++i)
+            known = known || (std::fabs(f.trims[i].ias_kt - ap.speed_target_kt) < 1.0 &&
+                              std::fabs(f.trims[i].altitude_ft - ap.vertical_target) < 100.0);
+        if (!known && f.trim_count < 8) {
+            f.trims[f.trim_count++] = {ap.speed_target_kt, ap.vertical_target, s.aoa_deg,
+                                       s.stick_pitch, s.stabilator_norm, s.throttle_lever};
+            Event("trimmed at %.0f kt, %.0f ft: angle of attack %.2f deg, stick %.3f, "
+                  "throttle %.2f",
+                  ap.speed_target_kt, ap.vertical_target, s.aoa_deg, s.stick_pitch,
+                  s.throttle_lever);
+        }
+    }
+
+    if (Crashed()) {
+        f.crashed = true;
+        Event("the airframe touched the ground at %.0f kt, %.0f ft/min", s.ias_kt, s.vs_fpm);
+        end_reason_ = "a crash";
+    } else if (!std::isfinite(s.altitude_ft) || !std::isfinite(s.ias_kt)) {
+        end_reason_ = "a state that is not a number";
+    } else if (time_s_ >= scenario_.duration_s - 1e-9) {
+        end_reason_ = "the end of the scenario's duration";
+    }
+    return end_reason_ == nullptr;
+}
+
+}  // namespace offline

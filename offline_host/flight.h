@@ -1,0 +1,136 @@
+// One flight of the plug-in in the offline host: the host's frame around Kestrum.so (state
+// intake, pilot commands, step, read-back, in the simulator's order), the host's own
+// physics, the scenario's pilot and the record of what happened.
+#pragma once
+
+#include <string>
+
+#include "offline_host/aircraft_definition.h"
+#include "offline_host/autopilot.h"
+#include "offline_host/ground_contact.h"
+#include "offline_host/plugin_link.h"
+#include "offline_host/rigid_body.h"
+#include "offline_host/sample.h"
+#include "offline_host/scenario.h"
+
+namespace offline {
+
+constexpr double kHostFrameS = 0.006;
+
+struct FlightEvent {
+    double time_s;
+    char text[120];
+};
+
+struct TrimPoint {
+    double ias_kt, altitude_ft, aoa_deg, stick_pitch, stabilator_norm, throttle_lever;
+};
+
+// Figures of the flight; times are flight times in seconds, -1 when it did not happen.
+struct FlightFigures {
+    double light_off_s = -1, engine_running_s = -1, generator_on_s = -1;
+    double roll_start_s = -1, roll_start_along_m = 0;
+    double liftoff_s = -1, liftoff_ias_kt = 0, liftoff_distance_m = 0;
+    double time_to_ft[4] = {-1, -1, -1, -1};  // from lift-off to 1000, 3000, 5000, 10000 ft
+    double touchdown_s = -1, touchdown_ias_kt = 0, touchdown_vs_fpm = 0, touchdown_along_m = 0;
+    double stopped_s = -1, stop_distance_m = 0, stop_along_m = 0;
+    TrimPoint trims[8];
+    int trim_count = 0;
+    bool crashed = false;
+};
+
+constexpr double kFeetMarks[4] = {1000, 3000, 5000, 10000};
+constexpr int kMaxEvents = 96;
+constexpr int kMaxFrameCommands = 64;
+
+class Flight {
+public:
+    // Loads the plug-in, places the aircraft and calls the start export; false with a
+    // message when something is missing.
+    bool Start(const Scenario& scenario, const AircraftDefinition& aircraft,
+               const std::string& plugin_path, std::string& error, double dt = kHostFrameS);
+    // One host frame; false once the flight has ended (duration, 'stop', or a crash).
+    bool Step();
+
+    const Sample& sample() const { return sample_; }
+    const BodyState& body() const { return body_; }
+    const MassProps& mass() const { return mass_; }
+    const GroundContact& contact() const { return contact_; }
+    const FlightFigures& figures() const { return figures_; }
+    const FlightEvent* events() const { return events_; }
+    int event_count() const { return event_count_; }
+    const char* end_reason() const { return end_reason_; }
+    const Scenario& scenario() const { return scenario_; }
+    const PluginLink& plugin() const { return link_; }
+    double dt() const { return dt_; }
+    int frame() const { return frame_; }
+
+    // The pilot's hands, for tests that fly by hand or disturb the aircraft: a command sent
+    // this frame, and the state itself (as a gust or a push would change it).
+    void SendCommand(int command, float value);
+    BodyState& mutable_body() { return body_; }
+    PilotControls& controls() { return controls_; }
+    Autopilot& autopilot() { return autopilot_; }
+
+private:
+    void Intake();
+    void Pilot();
+    void ReadBack();
+    void Integrate();
+    void Observe();
+    void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool Crashed() const;
+
+    PluginLink link_;
+    AircraftDefinition def_;
+    Scenario scenario_;
+    RunwayGeometry runway_;
+    double dt_ = kHostFrameS;
+    int frame_ = 0;
+    double time_s_ = 0.0;
+
+    BodyState body_;
+    MassProps mass_;
+    double mass_delta_kg_ = 0.0;   // what the plug-in's mass changes added
+    Vec3 inertia_delta_;           // likewise for the inertias
+    GroundContact contact_;
+    GearCommand gear_;
+    Vec3 wind_world_mps_;
+    Vec3 last_vel_world_;
+    Vec3 last_rate_;
+
+    // Read-back of the frame: loads about the centre of gravity, and the plug-in's totals.
+    Loads plugin_loads_;
+    Vec3 plugin_force_sum_;
+    Vec3 plugin_moment_;
+    int force_count_ = 0;
+    double fuel_kg_ = 0.0;
+    float external_args_[2048] = {};
+    float cockpit_args_[2048] = {};
+
+    // Pilot.
+    Autopilot autopilot_;
+    PilotControls controls_;
+    PilotControls sent_;
+    bool sent_any_ = false;
+    std::size_t next_step_ = 0;
+    double step_armed_s_ = 0.0;     // when the previous step fired
+    struct Command {
+        int number;
+        float value;
+    } commands_[kMaxFrameCommands];
+    int command_count_ = 0;
+
+    Sample sample_{};
+    FlightFigures figures_;
+    FlightEvent events_[kMaxEvents];
+    int event_count_ = 0;
+    const char* end_reason_ = nullptr;
+    // Monitor memory.
+    bool was_airborne_ = false, had_ground_ = false;
+    double airborne_since_s_ = -1.0;
+    double trim_since_s_ = -1.0;
+    double last_n_pct_ = 0.0, last_dc_b_v_ = 0.0;
+};
+
+}  // namespace offline

@@ -1,0 +1,111 @@
+#include "offline_host/ground_contact.h"
+
+#include <cmath>
+
+namespace offline {
+
+namespace {
+
+struct TyreLoad {
+    bool contact = false;
+    Vec3 point_m;          // body frame, where the force acts
+    Vec3 force_body_n;
+    double compression_m = 0.0;
+    double compression_rate_mps = 0.0;
+    double normal_n = 0.0;
+    double wheel_speed_mps = 0.0;
+    Vec3 ground_point_m;   // world
+    Vec3 forward, right;   // world, horizontal unit vectors of the tyre
+    double slide_limit_long_m = 0.0, slide_limit_side_m = 0.0;
+};
+
+TyreLoad EvaluateTyre(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
+                      const GearCommand& cmd, const LegContact& held, int leg) {
+    TyreLoad t;
+    const LegDefinition& d = def.legs[leg];
+    if (!(cmd.leg_position[leg] >= kLegDownPosition)) return t;
+    const Vec3 up = Rotate(s.att, {0.0, 1.0, 0.0});
+    const Vec3 p = PointWorld(s, m, d.contact_m);
+    const double penetration = def.runway.elevation_m - p.y;
+    if (penetration <= 0.0 || up.y < 0.3) return t;
+
+    t.contact = true;
+    t.compression_m = penetration / up.y;
+    t.point_m = d.contact_m + Vec3{0.0, t.compression_m, 0.0};
+    const Vec3 v = Rotate(s.att, PointVelocityBody(s, m, d.contact_m));
+    t.compression_rate_mps = -v.y / up.y;
+    double spring = d.stiffness_npm * t.compression_m;
+    if (t.compression_m > d.stroke_m)
+        spring += d.stiffness_npm * (def.bottoming_factor - 1.0) * (t.compression_m - d.stroke_m);
+    t.normal_n = std::fmax(0.0, spring + d.damping_nspm * t.compression_rate_mps);
+
+    // Tyre axes on the ground; the steering parameter turns the nose wheel to the left.
+    const double steer_rad = leg == kNoseLeg ? cmd.steering * def.nose_steer_full_deg / kDegPerRad
+                                             : 0.0;
+    Vec3 f = Rotate(s.att, {std::cos(steer_rad), 0.0, -std::sin(steer_rad)});
+    f.y = 0.0;
+    const double fn = Norm(f);
+    t.forward = (1.0 / fn) * f;
+    t.right = {-t.forward.z, 0.0, t.forward.x};
+    t.ground_point_m = {p.x, def.runway.elevation_m, p.z};
+    const Vec3 anchor = held.anchored ? held.anchor_m : t.ground_point_m;
+    const Vec3 offset = t.ground_point_m - anchor;
+    const double v_long = Dot(v, t.forward), v_side = Dot(v, t.right);
+    t.wheel_speed_mps = v_long;
+
+    const double k = def.tyre_stiffness_npm, c = def.tyre_damping_nspm;
+    const double limit_long =
+        (def.rolling_friction + def.braking_friction * cmd.brake[leg]) * t.normal_n;
+    const double limit_side = def.side_friction * t.normal_n;
+    const double f_long = Clamp(-k * Dot(offset, t.forward) - c * v_long, -limit_long, limit_long);
+    const double f_side = Clamp(-k * Dot(offset, t.right) - c * v_side, -limit_side, limit_side);
+    t.slide_limit_long_m = limit_long / k;
+    t.slide_limit_side_m = limit_side / k;
+    const Vec3 world = t.normal_n * Vec3{0.0, 1.0, 0.0} + f_long * t.forward + f_side * t.right;
+    t.force_body_n = RotateInverse(s.att, world);
+    return t;
+}
+
+}  // namespace
+
+Loads ContactLoads(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
+                   const GearCommand& cmd, const GroundContact& contact) {
+    Loads loads;
+    for (int leg = 0; leg < kLegCount; ++leg) {
+        const TyreLoad t = EvaluateTyre(def, m, s, cmd, contact.legs[leg], leg);
+        if (t.contact) AddForceAt(loads, m, t.force_body_n, t.point_m);
+    }
+    return loads;
+}
+
+void SettleContact(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
+                   const GearCommand& cmd, GroundContact& contact) {
+    for (int leg = 0; leg < kLegCount; ++leg) {
+        LegContact& l = contact.legs[leg];
+        const TyreLoad t = EvaluateTyre(def, m, s, cmd, l, leg);
+        l.in_contact = t.contact;
+        l.compression_m = t.compression_m;
+        l.compression_rate_mps = t.compression_rate_mps;
+        l.normal_n = t.normal_n;
+        l.wheel_speed_mps = t.wheel_speed_mps;
+        if (!t.contact) {
+            l.anchored = false;
+            continue;
+        }
+        if (!l.anchored) {
+            l.anchor_m = t.ground_point_m;
+            l.anchored = true;
+            continue;
+        }
+        // A spring stretched past the friction limit means the tyre slid: bring the anchor
+        // along so that the spring sits at the limit.
+        const Vec3 offset = t.ground_point_m - l.anchor_m;
+        const double along = Clamp(Dot(offset, t.forward), -t.slide_limit_long_m,
+                                   t.slide_limit_long_m);
+        const double side = Clamp(Dot(offset, t.right), -t.slide_limit_side_m,
+                                  t.slide_limit_side_m);
+        l.anchor_m = t.ground_point_m - (along * t.forward + side * t.right);
+    }
+}
+
+}  // namespace offline

@@ -1,0 +1,61 @@
+#include "offline_host/report.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace offline {
+
+TimeSeries::~TimeSeries() { Close(); }
+
+bool TimeSeries::Open(const std::string& path, std::string& error) {
+    Close();
+    file_ = std::fopen(path.c_str(), "w");
+    if (file_ == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    for (int i = 0; i < kChannelCount; ++i) std::fprintf(file_, "%s,", kChannels[i].name);
+    std::fputs("flags\n", file_);
+    return true;
+}
+
+void TimeSeries::Write(const Sample& s) {
+    if (file_ == nullptr) return;
+    for (int i = 0; i < kChannelCount; ++i) std::fprintf(file_, "%.6g,", s.*kChannels[i].value);
+    std::fprintf(file_, "f%s\n", s.flags);
+}
+
+void TimeSeries::Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}
+
+void PrintSummary(std::FILE* out, const Flight& flight, double wall_s) {
+    const Sample& s = flight.sample();
+    const FlightFigures& f = flight.figures();
+    std::fprintf(out, "\nScenario %s: %.1f s flown in %.3f s (%.0f times real time), ended by %s\n",
+                 flight.scenario().name.c_str(), s.time_s, wall_s,
+                 wall_s > 0 ? s.time_s / wall_s : 0.0,
+                 flight.end_reason() ? flight.end_reason() : "nothing");
+    std::fputs("\nEvents\n", out);
+    for (int i = 0; i < flight.event_count(); ++i)
+        std::fprintf(out, "  %8.1f s  %s\n", flight.events()[i].time_s, flight.events()[i].text);
+    if (flight.event_count() == 0) std::fputs("  (none)\n", out);
+    if (f.trim_count > 0) {
+        std::fputs("\nTrimmed level flight\n     kt       ft   AoA deg   stick  stabilator  throttle\n",
+                   out);
+        for (int i = 0; i < f.trim_count; ++i) {
+            const TrimPoint& t = f.trims[i];
+            std::fprintf(out, "  %5.0f  %7.0f   %7.2f  %6.3f     %7.3f     %5.2f\n", t.ias_kt,
+                         t.altitude_ft, t.aoa_deg, t.stick_pitch, t.stabilator_norm,
+                         t.throttle_lever);
+        }
+    }
+    std::fprintf(out,
+                 "\nFinal state: %.0f ft, %.0f kt, heading %.0f, pitch %.1f, roll %.1f, "
+                 "N %.1f %%, fuel %.0f kg, %s\n",
+                 s.altitude_ft, s.ias_kt, s.heading_deg, s.pitch_deg, s.roll_deg, s.n_pct,
+                 s.fuel_kg, s.on_ground > 0.5 ? "on the ground" : "airborne");
+}
+
+}  // namespace offline

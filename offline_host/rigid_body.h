@@ -1,0 +1,110 @@
+// Six-degree-of-freedom motion of a rigid aircraft over a flat earth.
+//
+// Position and velocity are those of the centre of gravity in the world frame (x north,
+// y up, z east); the attitude is the unit quaternion from body to world axes; the rates are
+// body-axis rates (x roll, y yaw, z pitch, right-handed). The inertia tensor is taken as
+// diagonal in body axes, as the host's mass state describes it.
+//
+// Integration is classical fourth-order Runge-Kutta over one frame. The plug-in's forces
+// and moment come from one call per frame, so they are held over the frame, as the
+// simulator holds them; gravity, the gyroscopic term and the host's own contact loads are
+// evaluated at every stage, which keeps the stiff gear springs accurate at the 6 ms frame.
+// The quaternion is renormalised after each frame.
+#pragma once
+
+#include "offline_host/vec.h"
+
+namespace offline {
+
+struct BodyState {
+    Vec3 pos_m;
+    Vec3 vel_mps;
+    Quat att;
+    Vec3 rate_rps;
+};
+
+struct MassProps {
+    double mass_kg = 1.0;
+    Vec3 cg_m;           // centre of gravity in the plug-in's body frame
+    Vec3 inertia_kgm2{1.0, 1.0, 1.0};  // about body x, y, z
+};
+
+// Force and moment about the centre of gravity, body axes.
+struct Loads {
+    Vec3 force_n;
+    Vec3 moment_nm;
+};
+
+// Adds a body-axis force acting at a point given in the plug-in's body frame.
+inline void AddForceAt(Loads& loads, const MassProps& m, Vec3 force_n, Vec3 point_m) {
+    loads.force_n += force_n;
+    loads.moment_nm += Cross(point_m - m.cg_m, force_n);
+}
+
+struct BodyRates {
+    Vec3 dpos, dvel;
+    Quat datt;
+    Vec3 drate;
+};
+
+inline BodyRates Derivative(const BodyState& s, const MassProps& m, const Loads& loads) {
+    BodyRates d;
+    d.dpos = s.vel_mps;
+    d.dvel = (1.0 / m.mass_kg) * Rotate(s.att, loads.force_n) + Vec3{0.0, -kGravity, 0.0};
+    const Quat w{0.0, s.rate_rps.x, s.rate_rps.y, s.rate_rps.z};
+    const Quat qd = s.att * w;
+    d.datt = {0.5 * qd.w, 0.5 * qd.x, 0.5 * qd.y, 0.5 * qd.z};
+    const Vec3 i = m.inertia_kgm2;
+    const Vec3 h{i.x * s.rate_rps.x, i.y * s.rate_rps.y, i.z * s.rate_rps.z};
+    const Vec3 net = loads.moment_nm - Cross(s.rate_rps, h);
+    d.drate = {net.x / i.x, net.y / i.y, net.z / i.z};
+    return d;
+}
+
+inline BodyState Advance(const BodyState& s, const BodyRates& d, double h) {
+    BodyState r;
+    r.pos_m = s.pos_m + h * d.dpos;
+    r.vel_mps = s.vel_mps + h * d.dvel;
+    r.att = {s.att.w + h * d.datt.w, s.att.x + h * d.datt.x, s.att.y + h * d.datt.y,
+             s.att.z + h * d.datt.z};
+    r.rate_rps = s.rate_rps + h * d.drate;
+    return r;
+}
+
+// One frame of dt. held: the loads fixed over the frame; stage_loads(state) -> Loads adds
+// the loads that depend on the state (ground contact).
+template <typename StageLoads>
+void IntegrateFrame(BodyState& s, const MassProps& m, const Loads& held, StageLoads&& stage_loads,
+                    double dt) {
+    auto rates = [&](const BodyState& x) {
+        Loads l = stage_loads(x);
+        l.force_n += held.force_n;
+        l.moment_nm += held.moment_nm;
+        return Derivative(x, m, l);
+    };
+    const BodyRates k1 = rates(s);
+    const BodyRates k2 = rates(Advance(s, k1, 0.5 * dt));
+    const BodyRates k3 = rates(Advance(s, k2, 0.5 * dt));
+    const BodyRates k4 = rates(Advance(s, k3, dt));
+    BodyRates sum;
+    sum.dpos = k1.dpos + 2.0 * k2.dpos + 2.0 * k3.dpos + k4.dpos;
+    sum.dvel = k1.dvel + 2.0 * k2.dvel + 2.0 * k3.dvel + k4.dvel;
+    sum.datt = {k1.datt.w + 2.0 * k2.datt.w + 2.0 * k3.datt.w + k4.datt.w,
+                k1.datt.x + 2.0 * k2.datt.x + 2.0 * k3.datt.x + k4.datt.x,
+                k1.datt.y + 2.0 * k2.datt.y + 2.0 * k3.datt.y + k4.datt.y,
+                k1.datt.z + 2.0 * k2.datt.z + 2.0 * k3.datt.z + k4.datt.z};
+    sum.drate = k1.drate + 2.0 * k2.drate + 2.0 * k3.drate + k4.drate;
+    s = Advance(s, sum, dt / 6.0);
+    s.att = Normalized(s.att);
+}
+
+// Body-axis velocity of a point given in the plug-in's body frame.
+inline Vec3 PointVelocityBody(const BodyState& s, const MassProps& m, Vec3 point_m) {
+    return RotateInverse(s.att, s.vel_mps) + Cross(s.rate_rps, point_m - m.cg_m);
+}
+
+inline Vec3 PointWorld(const BodyState& s, const MassProps& m, Vec3 point_m) {
+    return s.pos_m + Rotate(s.att, point_m - m.cg_m);
+}
+
+}  // namespace offline

@@ -1,0 +1,81 @@
+// Scenario files: how a flight starts, then a list of steps that the pilot works through in
+// order. Each step waits for its trigger, counted from the moment the step before it fired,
+// then does one thing. The format is described in the README (offline host section).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "offline_host/text_file.h"
+
+namespace offline {
+
+enum class StartKind { Cold, Hot, Air };
+
+struct StartCondition {
+    StartKind kind = StartKind::Cold;
+    double along_m = 0.0;      // position from the runway threshold, along its course
+    double cross_m = 0.0;      // and to its right
+    double height_ft = 0.0;    // above the runway (air start)
+    double speed_kt = 0.0;     // equivalent airspeed (air start)
+    double heading_deg = -1.0; // compass; negative: the runway's course
+    double pitch_deg = 0.0;    // initial attitude for an air start (0: level at the speed)
+    double fuel_kg = 1000.0;
+};
+
+enum class TriggerKind { At, After, When };
+enum class Compare { Less, Greater };
+
+struct Trigger {
+    TriggerKind kind = TriggerKind::After;
+    double time_s = 0.0;     // At: flight time; After: seconds after the previous step
+    int channel = -1;        // When: kChannels index
+    Compare compare = Compare::Greater;
+    double value = 0.0;
+};
+
+enum class ActionKind { Command, Axis, Hold, Release, Mark, Stop };
+enum class Axis { Pitch, Roll, Yaw, Throttle, Brakes };
+enum class Mode { Pitch, Altitude, VerticalSpeed, Glidepath, Heading, Track, WingsLevel, Speed };
+enum class ModeGroup { Vertical, Lateral, Speed, All };
+
+struct Action {
+    ActionKind kind = ActionKind::Stop;
+    int command = 0;         // Command
+    float value = 0.0f;      // Command: the value sent; Axis: the pilot's value
+    Axis axis = Axis::Pitch;
+    Mode mode = Mode::Pitch;
+    double target = 0.0;     // Hold
+    ModeGroup group = ModeGroup::All;  // Release
+    std::string text;        // Mark
+};
+
+struct ScenarioStep {
+    int line = 0;
+    Trigger trigger;
+    Action action;
+};
+
+struct Scenario {
+    std::string name;
+    std::string aircraft_path;     // empty: the default definition
+    StartCondition start;
+    double duration_s = 600.0;
+    double sample_s = 0.1;         // time-series period
+    double wind_from_deg = 0.0, wind_kt = 0.0;
+    double temperature_offset_k = 0.0;
+    std::vector<ScenarioStep> steps;
+};
+
+// Parses a scenario; on failure err names the file, the line and what was expected there.
+bool ParseScenario(const std::string& path, Scenario& out, ParseError& err);
+// The same from text held in memory (tests); name stands for the file in messages.
+bool ParseScenarioText(const std::string& text, const std::string& name, Scenario& out,
+                       ParseError& err);
+
+// The panel-encoded command value of a cockpit control: panel + (position + 2) / 8.
+inline float PanelValue(int panel, double position) {
+    return static_cast<float>(panel) + static_cast<float>((position + 2.0) / 8.0);
+}
+
+}  // namespace offline

@@ -1,0 +1,92 @@
+// Vectors and unit quaternions for the rigid-body motion.
+#pragma once
+
+#include <cmath>
+
+namespace offline {
+
+struct Vec3 {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
+inline Vec3 operator*(double s, Vec3 a) { return {s * a.x, s * a.y, s * a.z}; }
+inline Vec3& operator+=(Vec3& a, Vec3 b) { return a = a + b; }
+inline double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double Norm(Vec3 a) { return std::sqrt(Dot(a, a)); }
+
+// Rotation from body axes to world axes.
+struct Quat {
+    double w = 1.0, x = 0.0, y = 0.0, z = 0.0;
+};
+
+inline Quat operator*(Quat a, Quat b) {
+    return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
+            a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+
+inline Quat Normalized(Quat q) {
+    const double n = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+    return {q.w / n, q.x / n, q.y / n, q.z / n};
+}
+
+// v' = q v q*, expanded: v + 2 w (u x v) + 2 u x (u x v) with u the vector part.
+inline Vec3 Rotate(Quat q, Vec3 v) {
+    const Vec3 u{q.x, q.y, q.z};
+    const Vec3 t = 2.0 * Cross(u, v);
+    return v + q.w * t + Cross(u, t);
+}
+inline Vec3 RotateInverse(Quat q, Vec3 v) { return Rotate({q.w, -q.x, -q.y, -q.z}, v); }
+
+inline Quat AxisAngle(Vec3 unit_axis, double angle_rad) {
+    const double s = std::sin(0.5 * angle_rad);
+    return {std::cos(0.5 * angle_rad), s * unit_axis.x, s * unit_axis.y, s * unit_axis.z};
+}
+
+// The host's Euler angles: yaw about the world vertical (y), then pitch about the new z
+// (right wing) axis, then roll about the new x (nose) axis, each right-handed. A positive
+// yaw turns the nose to the left (towards -z), a positive pitch raises it, a positive roll
+// lowers the right wing.
+struct Euler {
+    double yaw_rad = 0.0, pitch_rad = 0.0, roll_rad = 0.0;
+};
+
+inline Quat FromEuler(Euler e) {
+    return AxisAngle({0, 1, 0}, e.yaw_rad) * AxisAngle({0, 0, 1}, e.pitch_rad) *
+           AxisAngle({1, 0, 0}, e.roll_rad);
+}
+
+inline Euler ToEuler(Quat q) {
+    const Vec3 nose = Rotate(q, {1, 0, 0});
+    const Vec3 up = Rotate(q, {0, 1, 0});
+    const Vec3 right = Rotate(q, {0, 0, 1});
+    Euler e;
+    e.pitch_rad = std::asin(std::fmax(-1.0, std::fmin(1.0, nose.y)));
+    e.yaw_rad = std::atan2(-nose.z, nose.x);
+    e.roll_rad = std::atan2(-right.y, up.y);
+    return e;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegPerRad = 180.0 / kPi;
+constexpr double kFeetPerMetre = 3.28084;
+constexpr double kKnotsPerMps = 1.943844;
+constexpr double kGravity = 9.80665;
+
+inline double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
+
+// Angle difference wrapped to -180 .. 180 degrees.
+inline double WrapDeg(double a) {
+    a = std::fmod(a + 180.0, 360.0);
+    if (a < 0.0) a += 360.0;
+    return a - 180.0;
+}
+
+}  // namespace offline
