@@ -223,6 +223,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 14. Cockpit lighting.
     CockpitLighting(a);
     // 15. Exterior lights, warning lights, landing gear.
+    UpdateExteriorLights(a.lights, dt, g.nose_leg);
     // 16. Positioner.
     PositionerUpdate(a, g, dt);
     // 17. Flight controls, speed brake, flaps and slats.
