@@ -30,10 +30,7 @@ constexpr double kStartingSpeedRate = 2.0;     // percent per second, state 2
 constexpr double kAirStartSpeed = 13.0;        // percent of windmilling that lights in flight
 constexpr double kMaxIgnitionBoostC = 150.0;
 
-constexpr double kStarterReady = 87.0;         // percent
-constexpr double kStarterEngaged = 90.0;       // percent
-constexpr double kStarterFull = 100.0;         // percent, the start position's target
-constexpr double kStarterTimerS = 45.0;
+constexpr double kStarterEngagedSpeed = 90.0;  // percent: the engine motors from here
 constexpr double kStarterFuelFlowKgH = 136.0;  // at 100 %
 
 enum EngineState { kOff = 0, kMotoring = 1, kStarting = 2, kRunning = 3 };
@@ -161,10 +158,10 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
 
 void StarterUpdate(Starter& starter, Global_Params& g, double dt) {
     const double s = starter.speed;
-    starter.ready = s >= kStarterReady;
-    starter.engaged = s >= kStarterEngaged;
+    starter.ready = s >= kStarterReadySpeed;
+    starter.engaged = s >= kStarterEngagedSpeed;
     double rate;
-    if (s < kStarterReady && starter.target > s) {
+    if (s < kStarterReadySpeed && starter.target > s) {
         rate = 5.5;
     } else if (s > starter.target) {
         rate = 25.0;
@@ -172,15 +169,16 @@ void StarterUpdate(Starter& starter, Global_Params& g, double dt) {
         rate = 30.0;  // accelerating from 87 % up
     }
     MoveToward(starter.speed, starter.target, rate);
-    starter.speed = Clamp(starter.speed, 0.0, kStarterFull);
+    starter.speed = Clamp(starter.speed, 0.0, kStarterFullSpeed);
 
-    if (starter.target == kStarterFull)
+    if (starter.target == kStarterFullSpeed)
         starter.timer_s = Clamp(starter.timer_s - dt, 0.0, kStarterTimerS);
-    if (starter.timer_s <= 0.0 && starter.target > kStarterReady) starter.target = kStarterReady;
+    if (starter.timer_s <= 0.0 && starter.target > kStarterReadySpeed)
+        starter.target = kStarterReadySpeed;
 
     starter.fuel_flow = starter.speed / 100.0 * kStarterFuelFlowKgH / kSecondsPerHour;
     PublishNumber(starter.host, starter.gts_rpm_handle, starter.speed);
-    g.flags[42] = starter.speed >= kStarterReady ? 1 : 0;
+    g.flags[42] = starter.speed >= kStarterReadySpeed ? 1 : 0;
 }
 
 void ThrottleQuadrantUpdate(Engine& engine, bool gear_down_locked, bool weight_on_wheels) {
@@ -189,7 +187,7 @@ void ThrottleQuadrantUpdate(Engine& engine, bool gear_down_locked, bool weight_o
     // Single precision, so that throttle 0 gives exactly the IDLE detent the cutoff toggle
     // compares with.
     if (!core.fuel_cutoff)
-        core.throttle_lever = static_cast<float>(core.throttle / 100.0) * 0.8f + 0.2f;
+        core.throttle_lever = static_cast<float>(core.throttle / 100.0) * 0.8f + kIdleLever;
     quadrant.approach_idle = gear_down_locked && !weight_on_wheels;
     SetCockpitArg(quadrant.host, 5, core.throttle_lever);
     PublishNumber(quadrant.host, quadrant.throttle_handle, core.throttle);

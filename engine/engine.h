@@ -83,8 +83,13 @@ struct Engine {
     Engine(EngineTables& t, const Electrical& e, const AirData& a);
 };
 
-// Approach-idle floor of the throttle, percent: with the gear down and locked in flight
-// the throttle commands cannot go below it.
+// Shared with the engine commands.
+constexpr double kStarterReadySpeed = 87.0;  // percent; also the starter button's target
+constexpr double kStarterFullSpeed = 100.0;  // percent, the start position's target
+constexpr double kStarterTimerS = 45.0;      // longest run at full starter speed
+constexpr float kIdleLever = 0.2f;           // throttle-lever position at the IDLE detent
+// With the gear down and locked in flight the throttle commands cannot go below this
+// (percent), so the lever never reaches IDLE and the cutoff cannot be selected.
 constexpr double kApproachIdleThrottle = 37.7;
 
 // One engine update per simulation step. fuel_kg is the internal fuel before this step's
