@@ -223,6 +223,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 11. Air-driven turbine.
     AirDrivenTurbine(a, dt);
     // 12. Electrics, with N / 100.
+    UpdateElectrical(a.electrical, g, dt, a.engine.core.speed / 100.0);
     // 13. Canopy.
     Canopy(a, g, dt);
     // 14. Cockpit lighting.
