@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "avionics/device_links.h"
+#include "controls/command_dispatch.h"
 #include "plugin/aircraft.h"
 #include "plugin/export.h"
 #include "plugin/global_params.h"
@@ -64,7 +65,7 @@ KESTRUM_EXPORT bool ed_fm_pop_simulation_event(void* event) {
 }
 
 KESTRUM_EXPORT void ed_fm_set_command(int command, float value) {
-    (void)command, (void)value;  // the command dispatcher takes its place here
+    kestrum::DispatchCommand(g_aircraft, G_Params, command, value);
 }
 
 KESTRUM_EXPORT void ed_fm_cold_start() {
