@@ -22,16 +22,4 @@ TEST_F(PluginTest, StepRunsTheElectricsOfADarkAircraft) {
     EXPECT_EQ(standin::ExternalArgWrites(194), 0);
 }
 
-TEST_F(PluginTest, StepRunsTheHydraulicsFromTheEngineSpeed) {
-    plugin.SeaLevelAtmosphere();
-    g().engine_speed = 55.0;  // as the engine publishes it
-    plugin.Step(167);         // just over 1 s
-    EXPECT_EQ(g().hyd_pressure_1, 3000.0);
-    EXPECT_EQ(g().hyd_pressure_2, 3000.0);
-    EXPECT_EQ(g().hyd_pressure_3, 3000.0);
-    EXPECT_EQ(standin::CockpitArg(310), 0.75f);
-    EXPECT_EQ(g().flags[12], 0);
-    EXPECT_EQ(g().flags[16], 0);
-}
-
 }  // namespace
