@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "plugin/global_params.h"
 #include "plugin/host_services.h"
 
 namespace kestrum {
@@ -30,5 +31,10 @@ extern DeviceLinks* g_device_links;
 void CreateDeviceLinks();
 // Destroys the object, if any, and forgets it.
 void DestroyDeviceLinks();
+
+// Once per step while the object exists: links the receiver to the host's electric system
+// until it reports power, then tunes it from the dials and publishes its deviations and
+// marker flags (31 to 33).
+void UpdateDeviceLinks(DeviceLinks& links, Global_Params& g);
 
 }  // namespace kestrum

@@ -221,6 +221,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 14. Cockpit lighting.
     CockpitLighting(a);
     // 15. Exterior lights, warning lights, landing gear.
+    UpdateWarningLights(a.warnings, g, dt);
     // 16. Positioner.
     PositionerUpdate(a, g, dt);
     // 17. Flight controls, speed brake, flaps and slats.
@@ -232,6 +233,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 21. Engine running without the arming flag.
     g.flags[10] = (g.engine_speed >= 60.0 && !a.dispatcher.arming) ? 1 : 0;
     // 22. Device links, while the object exists.
+    if (g_device_links) UpdateDeviceLinks(*g_device_links, g);
     // 23. Simulation events.
     SimulationEvents(a, g);
 
