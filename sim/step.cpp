@@ -213,9 +213,11 @@ void SimulateStep(Aircraft& a, double dt) {
     // 9. Bleed pressure.
     BleedPressure(a, g);
     // 10. Hydraulics.
+    UpdateHydraulics(a.hydraulics, g, dt, a.gear.left.brake_command, a.gear.right.brake_command);
     // 11. Air-driven turbine.
     AirDrivenTurbine(a, dt);
     // 12. Electrics, with N / 100.
+    UpdateElectrical(a.electrical, g, dt, a.engine.core.speed / 100.0);
     // 13. Canopy.
     Canopy(a, g, dt);
     // 14. Cockpit lighting.
