@@ -64,6 +64,29 @@ void Link(DeviceLinks& d) {
     d.linked = (dev.ils_get_elec_power && dev.ils_get_elec_power(d.ils)) ? 1 : 0;
 }
 
+// Allocated and freed through the nothrow pair of allocation functions, so no exception
+// leaves the host's call and whatever replaces the global allocation functions sees
+// matching calls.
+DeviceLinks* NewDeviceLinks() {
+    void* storage = ::operator new(sizeof(DeviceLinks), std::nothrow);
+    return storage ? new (storage) DeviceLinks{} : nullptr;
+}
+
+void DeleteDeviceLinks(DeviceLinks* links) {
+    if (links == nullptr) return;
+    links->~DeviceLinks();
+    ::operator delete(links, std::nothrow);
+}
+
+// The host releases the aircraft before it unloads the library; an object still left then
+// goes with the library instead of leaking on every load.
+struct FreedAtUnload {
+    FreedAtUnload() = default;
+    FreedAtUnload(const FreedAtUnload&) = delete;
+    FreedAtUnload& operator=(const FreedAtUnload&) = delete;
+    ~FreedAtUnload() { DestroyDeviceLinks(); }
+} g_freed_at_unload;
+
 void SetMarkerFlag(std::uint8_t& flag, bool (*marker)(const void*), const void* ils) {
     if (marker) flag = marker(ils) ? 1 : 0;
 }
@@ -71,8 +94,8 @@ void SetMarkerFlag(std::uint8_t& flag, bool (*marker)(const void*), const void* 
 }  // namespace
 
 void CreateDeviceLinks() {
-    // The host's call must not throw: without memory the earlier object, if any, stays.
-    DeviceLinks* links = new (std::nothrow) DeviceLinks{};
+    // Without memory the earlier object, if any, stays.
+    DeviceLinks* links = NewDeviceLinks();
     if (links == nullptr) return;
     links->parameters = BindHostServices();
     links->ils_gs_handle = RequestHandle(links->parameters, "ILS_GS");
@@ -84,12 +107,12 @@ void CreateDeviceLinks() {
     links->dial_whole_xxn = RequestHandle(links->devices, "VOR_DIAL_WHOLE_xxN");
     links->dial_dec_nx = RequestHandle(links->devices, "VOR_DIAL_DEC_Nx");
     links->dial_dec_xn = RequestHandle(links->devices, "VOR_DIAL_DEC_xN");
-    delete g_device_links;
+    DeleteDeviceLinks(g_device_links);
     g_device_links = links;
 }
 
 void DestroyDeviceLinks() {
-    delete g_device_links;
+    DeleteDeviceLinks(g_device_links);
     g_device_links = nullptr;
 }
 

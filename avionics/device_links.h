@@ -24,10 +24,12 @@ struct DeviceLinks {
     void* ils_loc_handle = nullptr;       // "ILS_LOC"
 };
 
-// The process-wide object; null before the first install-path call and after release.
+// The process-wide object; null before the first install-path call and after release. An
+// object left at unload is destroyed with the library.
 extern DeviceLinks* g_device_links;
 
-// Replaces any earlier object with a fresh, unlinked one and takes its handles.
+// Replaces any earlier object with a fresh, unlinked one and takes its handles. Without
+// memory for a new one, nothing changes.
 void CreateDeviceLinks();
 // Destroys the object, if any, and forgets it.
 void DestroyDeviceLinks();
