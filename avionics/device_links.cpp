@@ -78,15 +78,6 @@ void DeleteDeviceLinks(DeviceLinks* links) {
     ::operator delete(links, std::nothrow);
 }
 
-// The host releases the aircraft before it unloads the library; an object still left then
-// goes with the library instead of leaking on every load.
-struct FreedAtUnload {
-    FreedAtUnload() = default;
-    FreedAtUnload(const FreedAtUnload&) = delete;
-    FreedAtUnload& operator=(const FreedAtUnload&) = delete;
-    ~FreedAtUnload() { DestroyDeviceLinks(); }
-} g_freed_at_unload;
-
 void SetMarkerFlag(std::uint8_t& flag, bool (*marker)(const void*), const void* ils) {
     if (marker) flag = marker(ils) ? 1 : 0;
 }

@@ -24,8 +24,7 @@ struct DeviceLinks {
     void* ils_loc_handle = nullptr;       // "ILS_LOC"
 };
 
-// The process-wide object; null before the first install-path call and after release. An
-// object left at unload is destroyed with the library.
+// The process-wide object; null before the first install-path call and after release.
 extern DeviceLinks* g_device_links;
 
 // Replaces any earlier object with a fresh, unlinked one and takes its handles. Without
