@@ -7,6 +7,8 @@
 #include "sim/step.h"
 #include "standin_host/standin.h"
 
+extern "C" void ed_fm_release();
+
 namespace {
 
 using kestrum::g_aircraft;
@@ -20,6 +22,7 @@ void Step(int n = 1, double dt = 0.006) {
 constexpr int kGeneratorLampArg = 154;
 constexpr int kBleedLampArg = 152;
 constexpr int kLowFuelLampArg = 78;
+constexpr int kCanopyLampArg = 72;
 
 TEST(WarningLightsInTheStep, BatteryPowerLightsTheLampsInTheSameStep) {
     g_aircraft.electrical.battery1_switch = 1;  // the electrics run before the lamps
@@ -46,6 +49,29 @@ TEST(WarningLightsInTheStep, UnpoweredPanelSeesNoFlagsUntilTheBusComesOn) {
     EXPECT_EQ(standin::CockpitArg(kBleedLampArg), 1.0f);
     EXPECT_EQ(standin::Number("WarningOn"), 1.0);
     EXPECT_EQ(standin::Number("CautionOn"), 1.0);
+}
+
+TEST(WarningLightsInTheStep, ReleaseClearsTheLatchesAndOnlyANewRiseSetsThemAgain) {
+    g_aircraft.electrical.battery1_switch = 1;
+    Step();
+    ASSERT_EQ(standin::Number("WarningOn"), 1.0);
+    ed_fm_release();
+    // Flags 7, 8 and 15 are still set: no new rise, so the panel stays quiet through
+    // several master-flasher periods.
+    for (int i = 0; i < 60; ++i) {
+        Step();
+        ASSERT_EQ(standin::CockpitArg(144), 0.0f) << "step " << i;
+    }
+    EXPECT_EQ(standin::CockpitArg(kBleedLampArg), 1.0f);
+    EXPECT_EQ(standin::Number("WarningOn"), 0.0);
+    EXPECT_EQ(standin::Number("CautionOn"), 0.0);
+
+    // Opening the canopy raises flag 11, a caution.
+    g_aircraft.damage_canopy.canopy_switch = 1;
+    Step();
+    EXPECT_EQ(standin::CockpitArg(kCanopyLampArg), 1.0f);
+    EXPECT_EQ(standin::Number("CautionOn"), 1.0);
+    EXPECT_EQ(standin::Number("WarningOn"), 0.0);
 }
 
 TEST(WarningLightsInTheStep, LowAltitudeLimitIsComparedInFeetAboveTheSurface) {
