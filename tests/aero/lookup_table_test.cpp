@@ -121,6 +121,32 @@ TEST_F(Grid, EachAxisKeepsItsOwnBracket) {
     EXPECT_DOUBLE_EQ(At(10.0, 20.0), 6.0 + 15.0 * 3.5);
 }
 
+TEST(LookupTableThreeAxes, InterpolatesAndKeepsBracketsLikeTheSmallerShapes) {
+    // v = i + 10 j + 100 k on axes whose breakpoint values are their indices times a scale:
+    // a function linear along every axis, so trilinear interpolation reproduces it.
+    constexpr double kX[] = {0, 1, 2, 3};
+    constexpr double kY[] = {0, 2, 4};
+    constexpr double kZ[] = {0, 5};
+    double v[4 * 3 * 2];
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 4; ++i) v[i + 4 * j + 12 * k] = i + 10.0 * j + 100.0 * k;
+    LookupTable t;
+    BuildTable(t, v, {{kX, 4}, {kY, 3}, {kZ, 2}});
+    EXPECT_EQ(t.corners.size(), 8u);
+    const double corner[3] = {3, 4, 5};
+    EXPECT_EQ(t.lookup(corner), 3 + 20.0 + 100.0);
+    const double inside[3] = {1.5, 3.0, 1.0};
+    EXPECT_DOUBLE_EQ(t.lookup(inside), 1.5 + 15.0 + 20.0);
+    // Out of range on the first axis, NaN on the last: the first extrapolates along
+    // [1, 2], the last keeps its segment [0, 5] and so gives NaN.
+    const double outside[3] = {10.0, 2.0, kNaN};
+    EXPECT_TRUE(std::isnan(t.lookup(outside)));
+    const double back[3] = {10.0, 2.0, 0.0};
+    EXPECT_DOUBLE_EQ(t.lookup(back), 10.0 + 10.0);
+    t.release();
+}
+
 TEST(LookupTableRelease, IsHarmlessTwiceAndFreesTheWorkingStorage) {
     LookupTable t;
     BuildTable(t, kValues, {{kAxis, 5}});
