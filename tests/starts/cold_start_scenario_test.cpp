@@ -34,6 +34,12 @@ protected:
     }
     double Starter() const { return standin::Number("GTS_RPM"); }
     bool Flag(int n) const { return g().flags[n] != 0; }
+    // The lamps of the flags followed here, by their cockpit draw arguments.
+    static bool Lamp(int arg) { return standin::CockpitArg(arg) == 1.0f; }
+    static constexpr int kHydraulicLowLamp = 149;  // flag 6
+    static constexpr int kGeneratorLamp = 154;     // flag 7
+    static constexpr int kHydraulicLamp = 74;      // flag 12
+    static constexpr int kStarterReadyLamp = 98;   // flag 42
 };
 
 TEST_F(ColdStartScenario, BatteriesStarterAndThrottleBringTheEngineAndSystemsUp) {
@@ -42,6 +48,8 @@ TEST_F(ColdStartScenario, BatteriesStarterAndThrottleBringTheEngineAndSystemsUp)
     EXPECT_TRUE(Flag(7));   // generator off line
     EXPECT_TRUE(Flag(12));  // hydraulic pressure low
     EXPECT_TRUE(Flag(6));
+    EXPECT_FALSE(Lamp(kGeneratorLamp));  // no power for the lamps either
+    EXPECT_FALSE(Lamp(kHydraulicLamp));
 
     // The starter button does nothing without bus power.
     fm().set_command(3019, 0.5f);  // engine switch on
@@ -57,12 +65,17 @@ TEST_F(ColdStartScenario, BatteriesStarterAndThrottleBringTheEngineAndSystemsUp)
     EXPECT_GT(g().dc_voltage_a, 24.0);  // mean of both batteries
     EXPECT_LT(g().dc_voltage_a, 24.5);
     EXPECT_TRUE(Flag(7));  // battery power only
+    EXPECT_TRUE(Lamp(kGeneratorLamp));
+    EXPECT_TRUE(Lamp(kHydraulicLamp));
+    EXPECT_TRUE(Lamp(kHydraulicLowLamp));
+    EXPECT_EQ(standin::Number("WarningOn"), 1.0);
 
     // Starter button: the starter climbs to 87 %.
     fm().set_command(3023, 1.0f);
     const int to_ready = StepUntil([&] { return Starter() >= 87.0; }, 4000);
     EXPECT_NEAR(to_ready, 2637, 2);
     EXPECT_TRUE(Flag(42));
+    EXPECT_TRUE(Lamp(kStarterReadyLamp));
     EXPECT_EQ(g().engine_speed, 0.0);  // the starter alone at 87 % does not engage
     plugin.Step(100);
     EXPECT_EQ(Starter(), 87.0);
@@ -91,6 +104,7 @@ TEST_F(ColdStartScenario, BatteriesStarterAndThrottleBringTheEngineAndSystemsUp)
     plugin.Step();
     EXPECT_EQ(g().dc_voltage_a, 28.0);
     EXPECT_EQ(standin::Number("ESS_SERV_BUS"), 28.0);
+    EXPECT_FALSE(Lamp(kGeneratorLamp));
 
     // Running at idle with the starter out; pump pressure up.
     plugin.Step(3000);
@@ -102,12 +116,15 @@ TEST_F(ColdStartScenario, BatteriesStarterAndThrottleBringTheEngineAndSystemsUp)
     EXPECT_EQ(g().hyd_pressure_2, 0.0);
     EXPECT_TRUE(Flag(12));
     EXPECT_FALSE(Flag(6));  // pressure 1 is up
+    EXPECT_TRUE(Lamp(kHydraulicLamp));
+    EXPECT_FALSE(Lamp(kHydraulicLowLamp));
 
     // The hydraulic reset with the engine running releases pressure 2.
     fm().set_command(3025, 1.0f);
     plugin.Step(200);
     EXPECT_EQ(g().hyd_pressure_2, 3000.0);
     EXPECT_FALSE(Flag(12));
+    EXPECT_FALSE(Lamp(kHydraulicLamp));
     EXPECT_FALSE(Flag(7));
     EXPECT_FALSE(Flag(16));  // the turbine never left its bay
     EXPECT_EQ(standin::CockpitArg(310), 0.75f);
