@@ -6,7 +6,6 @@ namespace kestrum {
 
 namespace {
 
-constexpr double kApproachIdleThrottle = 37.7;  // percent, the floor with the gear down in flight
 constexpr double kBleedPressurePa = 101325.0 * 0.3;
 
 // The start table, one row per group of fields, one column per start:

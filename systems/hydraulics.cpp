@@ -37,7 +37,8 @@ void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_br
     const double decay = kDecayRatePerS * dt;
     const double engine_speed = g.engine_speed;
 
-    const double pump = Clamp(engine_speed / kFullPumpEngineSpeed * kMaxPressure, 0.0, kMaxPressure);
+    const double pump =
+        Clamp(engine_speed / kFullPumpEngineSpeed * kMaxPressure, 0.0, kMaxPressure);
     h.pump_pressure = pump;
 
     if (h.pressure1 > pump) Decay(h.pressure1, decay);
