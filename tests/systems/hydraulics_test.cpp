@@ -18,7 +18,12 @@ constexpr double kDt = 0.01;
 
 class HydraulicsTest : public ::testing::Test {
 protected:
-    HydraulicsTest() { standin::Reset(); }
+    // Each case starts from the load state, also when the cases share one process.
+    HydraulicsTest() {
+        standin::Reset();
+        h = Hydraulics();
+        g = Global_Params{};
+    }
 
     Hydraulics& h = kestrum::g_aircraft.hydraulics;
     Global_Params& g = G_Params;
