@@ -1,12 +1,24 @@
-// The stand-in host's log of radio member calls, in a form tests compare and print.
+// The stand-in host's radio devices in the test environment, and its log of radio member
+// calls in a form tests compare and print.
 #pragma once
 
 #include <ostream>
 #include <vector>
 
 #include "standin_host/radio_standin.h"
+#include "tests/radio_module/script_env.h"
 
 namespace rt {
+
+// Radios 0 .. 3 as devices kRadio1 + k, the intercom and the electric system; the calling
+// script is radio 0's.
+inline void AddStandinDevices(ScriptEnv& env) {
+    for (int k = 0; k < standin::kRadioCount; ++k)
+        env.SetLink(kRadio1 + k, standin::RadioLink(k));
+    env.SetLink(kIntercom, standin::IntercomLink());
+    env.SetLink(kElectricSystem, standin::ElectricSystemLink());
+    env.SetSelf(kRadio1);
+}
 
 struct Call {
     standin::RadioMember member;

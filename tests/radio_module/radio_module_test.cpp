@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         standin::Reset();
         standin::ResetRadios();
-        env.AddStandinDevices();
+        rt::AddStandinDevices(env);
     }
 
     // Runs a call that must return normally; script errors fail the test.
@@ -142,7 +142,7 @@ TEST_F(TolvaneTest, SetupFailuresShowAndReturnTheirCode) {
         standin::Reset();
         standin::ResetRadios();
         rt::ScriptEnv fresh;  // a row may change the script environment
-        fresh.AddStandinDevices();
+        rt::AddStandinDevices(fresh);
         if (row.prepare) row.prepare(fresh);
         const CallResult r = fresh.Run(std::string("return ") + row.call);
         EXPECT_FALSE(r.raised);
@@ -497,12 +497,12 @@ TEST(TolvaneLifetime, UnloadingReleasesTheStateAndReloadingStartsEmpty) {
     standin::ResetRadios();
     {
         rt::ScriptEnv env;
-        env.AddStandinDevices();
+        rt::AddStandinDevices(env);
         env.Run("Tolvane.SetupRadios(3, 2, 1, 11)");
         ASSERT_EQ(env.Run("return Tolvane.PTT(1)").values, Strings{"1"});
     }  // closing the only state that loaded it unloads the module
     rt::ScriptEnv env;
-    env.AddStandinDevices();
+    rt::AddStandinDevices(env);
     EXPECT_EQ(env.Run("return Tolvane.PTT(1)").values, Strings{"0"});
 }
 

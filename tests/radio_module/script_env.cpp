@@ -7,8 +7,6 @@
 
 #include <lua.hpp>
 
-#include "standin_host/radio_standin.h"
-
 namespace rt {
 
 namespace {
@@ -77,13 +75,6 @@ void ScriptEnv::RemoveDevice(int device) {
 void ScriptEnv::SetSelf(int device) {
     lua_pushinteger(L_, device);
     lua_setglobal(L_, "__self");
-}
-
-void ScriptEnv::AddStandinDevices() {
-    for (int k = 0; k < standin::kRadioCount; ++k) SetLink(kRadio1 + k, standin::RadioLink(k));
-    SetLink(kIntercom, standin::IntercomLink());
-    SetLink(kElectricSystem, standin::ElectricSystemLink());
-    SetSelf(kRadio1);
 }
 
 CallResult ScriptEnv::Run(const std::string& chunk) {

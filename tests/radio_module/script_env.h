@@ -40,10 +40,6 @@ public:
     // Runs a chunk ("return Tolvane.PTT(1)") and reports what it returned, showed and wrote.
     CallResult Run(const std::string& chunk);
 
-    // The devices of the stand-in host: radios 0 .. 3 as kRadio1 + k, the intercom and the
-    // electric system; the calling script is radio 0's.
-    void AddStandinDevices();
-
 private:
     static int PrintMessage(lua_State* L);
     lua_State* L_;
