@@ -435,12 +435,18 @@ TEST_F(TolvaneTest, SetupIntercomFailures) {
     }
 }
 
-TEST_F(TolvaneTest, AFailedIntercomLookupClearsTheIntercom) {
-    Run("Tolvane.SetupRadios(3, 2, 1, 11)");
-    Run("Tolvane.SetupIntercom(99)");
-    TakeCalls();
-    EXPECT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"0"});
-    EXPECT_TRUE(TakeCalls().empty());
+TEST_F(TolvaneTest, EveryIntercomLookupOverwritesTheIntercomEvenWithNull) {
+    const char* lookups[] = {"Tolvane.SetupIntercom(99)", "Tolvane.Setup(11, 99, 3)",
+                             "Tolvane.SetupRadios(3, 99, 1, 98)"};
+    for (const char* lookup : lookups) {
+        SCOPED_TRACE(lookup);
+        Run("Tolvane.SetupRadios(3, 2, 1, 11)");
+        ASSERT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"1"});
+        EXPECT_EQ(Run(std::string("return ") + lookup).values, Strings{"-2"});
+        TakeCalls();
+        EXPECT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"0"});
+        EXPECT_TRUE(TakeCalls().empty());
+    }
 }
 
 // ---- EOapp, and bad input everywhere ----
