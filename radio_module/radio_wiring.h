@@ -55,7 +55,7 @@ void* DeviceFromLink(lua_State* L, int index);
 void* DeviceFromLinkText(const char* text);
 
 // Shows a message to the user (when it fits the script text) and writes it to standard
-// output. Pushes nothing of its own.
+// output. Leaves the stack as it found it.
 void ReportToUser(lua_State* L, const char* format, ...) TOLVANE_PRINTF_FORMAT(2, 3);
 // Shows the failure code and the call form, pushes the code; returns the result count, 1.
 int ReportSetupFailure(lua_State* L, int code);

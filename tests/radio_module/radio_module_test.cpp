@@ -479,7 +479,17 @@ TEST_F(TolvaneTest, NoFunctionRaisesOnBadInput) {
             << c << ": only SetupRadio, which wires the calling radio, may reach the host";
 }
 
-TEST_F(TolvaneTest, MessagesAreShownEvenWhenTheHostDisplayFails) {
+TEST_F(TolvaneTest, AFailedDisplayDoesNotPassForAnotherRadioNumber) {
+    // Device 0 exists in the host; a leftover error text would read as device number 0.
+    env.SetLink(0, standin::RadioLink(1));
+    Run("print_message_to_user = nil");
+    const CallResult r = Run("return Tolvane.SetupRadios(3, 2, 3, 98)");
+    EXPECT_TRUE(r.values.empty());
+    EXPECT_EQ(r.out, "Error in Radio 1 Setup\n");
+    EXPECT_TRUE(TakeCalls().empty());
+}
+
+TEST_F(TolvaneTest, OperationsAnswerWhenTheHostDisplayFails) {
     // A display that raises leaves its error on the stack; the operation still answers.
     Run("print_message_to_user = function() error('display down') end");
     const CallResult r = Run("return Tolvane.PTT(7)");
