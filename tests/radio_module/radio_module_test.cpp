@@ -313,11 +313,16 @@ TEST_F(TolvaneTest, PttOutOfRangeShowsTheMessageAndReturnsZero) {
 }
 
 TEST_F(TolvaneTest, SetupRadiosWithFewerRadioNumbersThanItsCount) {
-    const CallResult r = Run("return Tolvane.SetupRadios(3, 2, 3, 11)");
-    EXPECT_TRUE(r.values.empty());
-    EXPECT_TRUE(r.shown.empty());
-    EXPECT_EQ(TakeCalls(), WiringCalls(0, true, false));
-    EXPECT_EQ(Run("return Tolvane.PTT(2)").values, Strings{"0"});
+    for (const char* count : {"3", "2^31 - 1"}) {
+        SCOPED_TRACE(count);
+        const CallResult r =
+            Run(std::string("return Tolvane.SetupRadios(3, 2, ") + count + ", 11)");
+        EXPECT_TRUE(r.values.empty());
+        EXPECT_TRUE(r.shown.empty());
+        EXPECT_EQ(TakeCalls(), WiringCalls(0, true, false));
+    }
+    EXPECT_EQ(Run("return Tolvane.PTT(2)").values, Strings{"1"});
+    EXPECT_EQ(Run("return Tolvane.PTT(3)").values, Strings{"0"});
 }
 
 TEST_F(TolvaneTest, SetupRadiosGoesOnPastAMissingRadio) {
