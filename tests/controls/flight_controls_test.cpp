@@ -103,26 +103,31 @@ TEST_F(Controls, WithoutPrimaryHydraulicsStabilatorAndAileronsFreezeButTheRudder
 
 struct RollCase {
     const char* gear;
-    double nose_leg;  // any leg out at all counts as down
+    double nose, left, right;  // any leg out at all counts as down
     double input, trim;
     double command_deg;
 };
 
 TEST_F(Controls, RollAuthorityWithTheGearUpAndDown) {
     const RollCase cases[] = {
-        {"up", 0.0, 1.0, 0.0, -12.5},
-        {"down", 0.001, 1.0, 0.0, -15.5},
-        {"up", 0.0, -1.0, 0.0, 12.5},
-        {"up", 0.0, 0.0, 1.0, -6.0},
-        {"down", 1.0, 0.0, 1.0, -9.0},
-        {"down", 1.0, 0.0, -1.0, 9.0},
-        {"up", -0.5, 0.8, 1.0, -12.5},  // trim and stick together stop at full command
-        {"down", 1.0, 3.0, 0.0, -15.5},
+        {"up", 0.0, 0.0, 0.0, 1.0, 0.0, -12.5},
+        {"down", 1.0, 1.0, 1.0, 1.0, 0.0, -15.5},
+        {"nose leg barely out", 1e-300, 0.0, 0.0, 1.0, 0.0, -15.5},
+        {"left leg one update out", 0.0, 0.0006, 0.0, 1.0, 0.0, -15.5},
+        {"right leg barely out", 0.0, 0.0, 1e-300, 1.0, 0.0, -15.5},
+        {"up", 0.0, 0.0, 0.0, -1.0, 0.0, 12.5},
+        {"up", 0.0, 0.0, 0.0, 0.0, 1.0, -6.0},
+        {"down", 1.0, 1.0, 1.0, 0.0, 1.0, -9.0},
+        {"down", 1.0, 1.0, 1.0, 0.0, -1.0, 9.0},
+        {"up", -0.5, 0.0, 0.0, 0.8, 1.0, -12.5},  // trim and stick together stop at full
+        {"down", 1.0, 1.0, 1.0, 3.0, 0.0, -15.5},
     };
     for (const RollCase& rc : cases) {
         SCOPED_TRACE(testing::Message() << "gear " << rc.gear << " input " << rc.input
                                         << " trim " << rc.trim);
-        gear.nose.position = rc.nose_leg;
+        gear.nose.position = rc.nose;
+        gear.left.position = rc.left;
+        gear.right.position = rc.right;
         c.roll.input = rc.input;
         c.roll.trim = rc.trim;
         Settle();

@@ -93,10 +93,13 @@ TEST_F(SpeedBrake, WithoutUtilityHydraulicsItFinishesItsLastTargetAndOnlyBlowsBa
     EXPECT_EQ(Degrees(), 0.0);
 }
 
-TEST_F(SpeedBrake, OtherSwitchValuesKeepTheHeldTarget) {
+TEST_F(SpeedBrake, OtherSwitchValuesKeepTheHeldTargetAndTakeIt) {
+    eas_kt = 350.0;
     sb.switch_position = 1.0;
     Run(3.0);
-    sb.switch_position = 0.5;  // below 1: the held target (still 60) is taken
+    EXPECT_EQ(Degrees(), 0.0);  // held target 60, not taken above 340 kt
+    EXPECT_EQ(sb.held_target, 60.0);
+    sb.switch_position = 0.5;  // neither 1, 0 nor -1, and below 1: the held target is taken
     Run(3.0);
     EXPECT_EQ(Degrees(), 60.0);
     EXPECT_EQ(sb.held_target, 60.0);
