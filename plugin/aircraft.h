@@ -49,6 +49,7 @@ struct Aircraft {
     double mass_change = 0.0;          // always 0; the step clears it
 
     Aircraft();
+    ~Aircraft();  // also frees a device-link object the host never released
     Aircraft(const Aircraft&) = delete;
     Aircraft& operator=(const Aircraft&) = delete;
 };

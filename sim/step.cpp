@@ -220,14 +220,17 @@ void SimulateStep(Aircraft& a, double dt) {
     // 9. Bleed pressure.
     BleedPressure(a, g);
     // 10. Hydraulics.
+    UpdateHydraulics(a.hydraulics, g, dt, a.gear.left.brake_command, a.gear.right.brake_command);
     // 11. Air-driven turbine.
     AirDrivenTurbine(a, dt);
     // 12. Electrics, with N / 100.
+    UpdateElectrical(a.electrical, g, dt, a.engine.core.speed / 100.0);
     // 13. Canopy.
     Canopy(a, g, dt);
     // 14. Cockpit lighting.
     CockpitLighting(a);
     // 15. Exterior lights, warning lights, landing gear.
+    UpdateWarningLights(a.warnings, g, dt);
     UpdateLandingGear(a.gear, g, dt, UtilityHydraulics(g));
     // 16. Positioner.
     PositionerUpdate(a, g, dt);
@@ -242,6 +245,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 21. Engine running without the arming flag.
     g.flags[10] = (g.engine_speed >= 60.0 && !a.dispatcher.arming) ? 1 : 0;
     // 22. Device links, while the object exists.
+    if (g_device_links) UpdateDeviceLinks(*g_device_links, g);
     // 23. Simulation events.
     SimulationEvents(a, g);
 
