@@ -119,7 +119,7 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
 
     ReadBack();
     plugin_loads_ = Loads{};
-    SettleContact(def_, mass_, body_, gear_, contact_);
+    ground_loads_ = SettleContact(def_, mass_, body_, gear_, contact_);
     Observe();
     return true;
 }
@@ -131,7 +131,7 @@ void Flight::SendCommand(int command, float value) {
 void Flight::Intake() {
     const PluginApi& fm = link_.api();
     const BodyState& s = body_;
-    const Air air = StandardAtmosphere(s.pos_m.y, scenario_.temperature_offset_k);
+    const Air& air = air_;
     const Vec3 w = wind_world_mps_;
     fm.set_atmosphere(s.pos_m.y, air.temperature_k, air.speed_of_sound_mps, air.density_kgm3,
                       air.pressure_pa, w.x, w.y, w.z);
@@ -151,7 +151,7 @@ void Flight::Intake() {
     const double tas = Norm(airflow);
     const double aoa = std::atan2(-airflow.y, airflow.x);
     const double beta = tas > 0.1 ? std::asin(airflow.z / tas) : 0.0;
-    const Euler e = ToEuler(q);
+    const Euler& e = euler_;
     fm.set_current_state_body_axis(acc.x, acc.y, acc.z, vel.x, vel.y, vel.z, wind.x, wind.y,
                                    wind.z, rate_dot.x, rate_dot.y, rate_dot.z, s.rate_rps.x,
                                    s.rate_rps.y, s.rate_rps.z, e.yaw_rad, e.pitch_rad,
@@ -296,7 +296,7 @@ void Flight::Integrate() {
         return ContactLoads(def_, mass_, x, gear_, contact_);
     };
     IntegrateFrame(body_, mass_, plugin_loads_, contact_loads, dt_);
-    SettleContact(def_, mass_, body_, gear_, contact_);
+    ground_loads_ = SettleContact(def_, mass_, body_, gear_, contact_);
 }
 
 void Flight::Observe() {
@@ -316,7 +316,8 @@ void Flight::Observe() {
         lowest = std::fmin(lowest, PointWorld(b, mass_, leg.contact_m).y - elevation);
     s.height_ft = std::fmax(0.0, lowest) * kFeetPerMetre;
 
-    const Air air = StandardAtmosphere(b.pos_m.y, scenario_.temperature_offset_k);
+    air_ = StandardAtmosphere(b.pos_m.y, scenario_.temperature_offset_k);
+    const Air& air = air_;
     const Vec3 airflow = RotateInverse(b.att, b.vel_mps - wind_world_mps_);
     const double tas = Norm(airflow);
     s.tas_kt = tas * kKnotsPerMps;
@@ -324,7 +325,8 @@ void Flight::Observe() {
     s.mach = tas / air.speed_of_sound_mps;
     s.groundspeed_kt = std::hypot(b.vel_mps.x, b.vel_mps.z) * kKnotsPerMps;
     s.vs_fpm = b.vel_mps.y * kFeetPerMetre * 60.0;
-    const Euler e = ToEuler(b.att);
+    euler_ = ToEuler(b.att);
+    const Euler& e = euler_;
     s.pitch_deg = e.pitch_rad * kDegPerRad;
     s.roll_deg = e.roll_rad * kDegPerRad;
     s.heading_deg = std::fmod(-e.yaw_rad * kDegPerRad + 720.0, 360.0);
@@ -333,8 +335,7 @@ void Flight::Observe() {
     s.p_dps = b.rate_rps.x * kDegPerRad;
     s.q_dps = b.rate_rps.z * kDegPerRad;
     s.r_dps = -b.rate_rps.y * kDegPerRad;
-    const Loads ground = ContactLoads(def_, mass_, b, gear_, contact_);
-    s.nz_g = (plugin_loads_.force_n.y + ground.force_n.y) / (mass_.mass_kg * kGravity);
+    s.nz_g = (plugin_loads_.force_n.y + ground_loads_.force_n.y) / (mass_.mass_kg * kGravity);
     s.energy_height_m = (b.pos_m.y - elevation) + Dot(b.vel_mps, b.vel_mps) / (2.0 * kGravity);
 
     s.stick_pitch = controls_.pitch;
@@ -390,8 +391,11 @@ void Flight::Observe() {
 }
 
 bool Flight::Crashed() const {
+    const double height_m = body_.pos_m.y - def_.runway.elevation_m;
     for (const Vec3& p : kAirframePoints)
-        if (PointWorld(body_, mass_, p).y < def_.runway.elevation_m) return true;
+        if (height_m < Norm(p - mass_.cg_m) &&
+            PointWorld(body_, mass_, p).y < def_.runway.elevation_m)
+            return true;
     return false;
 }
 

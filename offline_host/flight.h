@@ -6,6 +6,7 @@
 #include <string>
 
 #include "offline_host/aircraft_definition.h"
+#include "offline_host/atmosphere.h"
 #include "offline_host/autopilot.h"
 #include "offline_host/ground_contact.h"
 #include "offline_host/plugin_link.h"
@@ -98,6 +99,10 @@ private:
     Vec3 wind_world_mps_;
     Vec3 last_vel_world_;
     Vec3 last_rate_;
+    // Derived from the state by Observe, used again by the next frame's intake.
+    Air air_{};
+    Euler euler_;
+    Loads ground_loads_;
 
     // Read-back of the frame: loads about the centre of gravity, and the plug-in's totals.
     Loads plugin_loads_;

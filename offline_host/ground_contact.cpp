@@ -24,6 +24,8 @@ TyreLoad EvaluateTyre(const AircraftDefinition& def, const MassProps& m, const B
     TyreLoad t;
     const LegDefinition& d = def.legs[leg];
     if (!(cmd.leg_position[leg] >= kLegDownPosition)) return t;
+    // No attitude brings a point lower than its distance from the centre of gravity.
+    if (s.pos_m.y - def.runway.elevation_m > Norm(d.contact_m - m.cg_m)) return t;
     const Vec3 up = Rotate(s.att, {0.0, 1.0, 0.0});
     const Vec3 p = PointWorld(s, m, d.contact_m);
     const double penetration = def.runway.elevation_m - p.y;
@@ -78,11 +80,13 @@ Loads ContactLoads(const AircraftDefinition& def, const MassProps& m, const Body
     return loads;
 }
 
-void SettleContact(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
-                   const GearCommand& cmd, GroundContact& contact) {
+Loads SettleContact(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
+                    const GearCommand& cmd, GroundContact& contact) {
+    Loads loads;
     for (int leg = 0; leg < kLegCount; ++leg) {
         LegContact& l = contact.legs[leg];
         const TyreLoad t = EvaluateTyre(def, m, s, cmd, l, leg);
+        if (t.contact) AddForceAt(loads, m, t.force_body_n, t.point_m);
         l.in_contact = t.contact;
         l.compression_m = t.compression_m;
         l.compression_rate_mps = t.compression_rate_mps;
@@ -106,6 +110,7 @@ void SettleContact(const AircraftDefinition& def, const MassProps& m, const Body
                                   t.slide_limit_side_m);
         l.anchor_m = t.ground_point_m - (along * t.forward + side * t.right);
     }
+    return loads;
 }
 
 }  // namespace offline

@@ -40,8 +40,8 @@ Loads ContactLoads(const AircraftDefinition& def, const MassProps& m, const Body
                    const GearCommand& cmd, const GroundContact& contact);
 
 // After the frame: the strut values the plug-in reads next frame, and the anchors moved to
-// where a sliding tyre has gone.
-void SettleContact(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
-                   const GearCommand& cmd, GroundContact& contact);
+// where a sliding tyre has gone. Returns the loads at that state, before the anchors move.
+Loads SettleContact(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
+                    const GearCommand& cmd, GroundContact& contact);
 
 }  // namespace offline

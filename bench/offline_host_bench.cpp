@@ -1,0 +1,93 @@
+// The whole offline host loop, plug-in step and host physics together, in simulated
+// seconds per wall-clock second ("x_real_time").
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "offline_host/flight.h"
+
+namespace {
+
+const char* const kCruise = R"(
+start air
+height_ft 5000
+speed_kt 250
+pitch_deg 2
+duration_s 1e9
+hold altitude 5000
+hold speed 250
+hold heading 90
+)";
+
+const char* const kGroundRoll = R"(
+start hot
+duration_s 1e9
+brakes 0
+hold track
+throttle 0.3
+)";
+
+void FlyScenario(benchmark::State& state, const char* text) {
+    offline::Scenario scenario;
+    offline::ParseError err;
+    offline::AircraftDefinition aircraft;
+    if (!offline::ParseScenarioText(text, "bench", scenario, err) ||
+        !offline::LoadAircraftDefinition(OFFLINE_HOST_DATA_DIR "/kestrum.aircraft", aircraft,
+                                         err)) {
+        state.SkipWithError(err.Text().c_str());
+        return;
+    }
+    static offline::Flight flight;
+    std::string error;
+    if (!flight.Start(scenario, aircraft, offline::DefaultPluginPath(), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    constexpr int kFramesPerSecond = 167;  // one simulated second of 6 ms frames, about
+    double simulated_s = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < kFramesPerSecond; ++i) flight.Step();
+        simulated_s += kFramesPerSecond * flight.dt();
+    }
+    benchmark::DoNotOptimize(flight.sample().altitude_ft);
+    state.counters["x_real_time"] = benchmark::Counter(simulated_s, benchmark::Counter::kIsRate);
+}
+
+// The plug-in's own share: the same cruise, but each frame only the plug-in's step and
+// the force drain, the host's physics and pilot left out (the state stays as it was).
+void BM_PluginStepAlone(benchmark::State& state) {
+    offline::Scenario scenario;
+    offline::ParseError err;
+    offline::AircraftDefinition aircraft;
+    offline::ParseScenarioText(kCruise, "bench", scenario, err);
+    offline::LoadAircraftDefinition(OFFLINE_HOST_DATA_DIR "/kestrum.aircraft", aircraft, err);
+    static offline::Flight flight;
+    std::string error;
+    if (!flight.Start(scenario, aircraft, offline::DefaultPluginPath(), error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int i = 0; i < 100; ++i) flight.Step();  // the intake of a real frame is in place
+    const offline::PluginApi& fm = flight.plugin().api();
+    double simulated_s = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < 167; ++i) {
+            fm.simulate(flight.dt());
+            double x, y, z, px, py, pz;
+            while (fm.add_local_force_component(x, y, z, px, py, pz)) {
+            }
+        }
+        simulated_s += 167 * flight.dt();
+    }
+    state.counters["x_real_time"] = benchmark::Counter(simulated_s, benchmark::Counter::kIsRate);
+}
+
+void BM_OfflineHostCruise(benchmark::State& state) { FlyScenario(state, kCruise); }
+void BM_OfflineHostGroundRoll(benchmark::State& state) { FlyScenario(state, kGroundRoll); }
+
+BENCHMARK(BM_OfflineHostCruise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PluginStepAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineHostGroundRoll)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
