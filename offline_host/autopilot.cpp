@@ -15,10 +15,11 @@ constexpr double kPitchP = 0.06, kPitchD = 0.04, kPitchI = 0.03;
 constexpr double kRollP = 0.04, kRollD = 0.012;
 constexpr double kBankPerHeadingError = 1.5;  // degrees of bank per degree of heading
 constexpr double kMaxBankDeg = 30.0;
-constexpr double kAltitudeGain = 0.08;        // 1/s: ft/s of climb per ft of error
+constexpr double kAltitudeGain = 0.05;        // 1/s: ft/s of climb per ft of error
 constexpr double kMaxClimbFpm = 3000.0, kMaxDescentFpm = 2500.0;
-constexpr double kPathGainDegPerMps = 0.3;
+constexpr double kPathGainDegPerMps = 0.6;
 constexpr double kPathIntegralDegPerM = 0.03;
+constexpr double kSpeedPitchP = 0.3, kSpeedPitchI = 0.03;  // deg per kt, per kt s
 constexpr double kThrottleP = 0.05, kThrottleI = 0.01;  // per kt, per kt s
 constexpr double kPedalP = 0.08, kPedalD = 0.15;        // per degree, per degree per second
 constexpr double kTrackLengthAirM = 1500.0, kTrackLengthGroundM = 120.0;
@@ -37,6 +38,12 @@ double TrackHeading(const Sample& s, const RunwayGeometry& rw, double length_m, 
 // angle of attack (wings level; in a bank the vertical-speed loop adds what is missing).
 double PitchTarget(Autopilot& ap, const Sample& s, const RunwayGeometry& rw, double dt) {
     if (ap.vertical == Mode::Pitch) return ap.vertical_target;
+    if (ap.vertical == Mode::SpeedOnPitch) {
+        // Too fast: raise the nose. The integrator finds the glide's attitude.
+        const double error_kt = s.ias_kt - ap.vertical_target;
+        ap.path_bias_deg = Clamp(ap.path_bias_deg + kSpeedPitchI * error_kt * dt, -20.0, 20.0);
+        return Clamp(ap.path_bias_deg + kSpeedPitchP * error_kt, -20.0, 20.0);
+    }
     double vs_fpm = 0.0;
     if (ap.vertical == Mode::VerticalSpeed) {
         vs_fpm = ap.vertical_target;
@@ -68,9 +75,10 @@ void Engage(Autopilot& ap, Mode mode, double target, const Sample& now,
         case Mode::Altitude:
         case Mode::VerticalSpeed:
         case Mode::Glidepath:
-            if (!ap.vertical_on) {
-                ap.pitch_integral = controls.pitch;
-                ap.path_bias_deg = 0.0;
+        case Mode::SpeedOnPitch:
+            if (!ap.vertical_on) ap.pitch_integral = controls.pitch;
+            if (!ap.vertical_on || mode != ap.vertical) {
+                ap.path_bias_deg = mode == Mode::SpeedOnPitch ? now.pitch_deg : 0.0;
                 ap.aoa_filtered_deg = now.aoa_deg;
             }
             ap.vertical_on = true;
@@ -105,7 +113,7 @@ void RunAutopilot(Autopilot& ap, const Sample& s, const RunwayGeometry& rw, doub
     const bool on_ground = s.on_ground > 0.5;
     if (ap.vertical_on) {
         const double error = PitchTarget(ap, s, rw, dt) - s.pitch_deg;
-        ap.pitch_integral = Clamp(ap.pitch_integral + k * kPitchI * error * dt, -0.6, 0.6);
+        ap.pitch_integral = Clamp(ap.pitch_integral + k * kPitchI * error * dt, -1.0, 1.0);
         c.pitch = Clamp(k * (kPitchP * error - kPitchD * s.q_dps) + ap.pitch_integral, -1.0, 1.0);
     }
     if (ap.lateral_on) {

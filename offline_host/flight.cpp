@@ -44,6 +44,7 @@ constexpr int kCommandThrottle = 2004, kCommandBrakes = 2101;
 constexpr Vec3 kAirframePoints[] = {
     {5.5, -0.8, 0.0}, {-6.0, -0.6, 0.0}, {-1.0, -0.6, 4.7}, {-1.0, -0.6, -4.7}};
 
+constexpr double kMinAirflowMps = 0.5;
 constexpr double kLightOffEgtC = 150.0;
 constexpr double kRunningSpeedPct = 50.0;
 constexpr double kGeneratorOnV = 27.0;
@@ -149,8 +150,10 @@ void Flight::Intake() {
     const Vec3 wind = RotateInverse(q, w);
     const Vec3 airflow = vel - wind;
     const double tas = Norm(airflow);
-    const double aoa = std::atan2(-airflow.y, airflow.x);
-    const double beta = tas > 0.1 ? std::asin(airflow.z / tas) : 0.0;
+    // Below walking pace the airflow angles are noise: the host sends 0.
+    const bool moving = tas > kMinAirflowMps;
+    const double aoa = moving ? std::atan2(-airflow.y, airflow.x) : 0.0;
+    const double beta = moving ? std::asin(airflow.z / tas) : 0.0;
     const Euler& e = euler_;
     fm.set_current_state_body_axis(acc.x, acc.y, acc.z, vel.x, vel.y, vel.z, wind.x, wind.y,
                                    wind.z, rate_dot.x, rate_dot.y, rate_dot.z, s.rate_rps.x,
@@ -330,8 +333,9 @@ void Flight::Observe() {
     s.pitch_deg = e.pitch_rad * kDegPerRad;
     s.roll_deg = e.roll_rad * kDegPerRad;
     s.heading_deg = std::fmod(-e.yaw_rad * kDegPerRad + 720.0, 360.0);
-    s.aoa_deg = std::atan2(-airflow.y, airflow.x) * kDegPerRad;
-    s.beta_deg = tas > 0.1 ? std::asin(airflow.z / tas) * kDegPerRad : 0.0;
+    const bool moving = tas > kMinAirflowMps;
+    s.aoa_deg = moving ? std::atan2(-airflow.y, airflow.x) * kDegPerRad : 0.0;
+    s.beta_deg = moving ? std::asin(airflow.z / tas) * kDegPerRad : 0.0;
     s.p_dps = b.rate_rps.x * kDegPerRad;
     s.q_dps = b.rate_rps.z * kDegPerRad;
     s.r_dps = -b.rate_rps.y * kDegPerRad;
@@ -363,9 +367,10 @@ void Flight::Observe() {
     s.mass_kg = mass_.mass_kg;
     s.fuel_kg = fuel_kg_;
 
-    s.flap_norm = static_cast<double>(external_args_[kArgFlap]);
-    s.slat_norm = static_cast<double>(external_args_[kArgSlat]);
-    s.speed_brake_norm = static_cast<double>(external_args_[kArgSpeedBrake]);
+    // The surfaces' outside-model arguments go to the host's animation service directly.
+    s.flap_norm = static_cast<double>(standin::ExternalArg(kArgFlap));
+    s.slat_norm = static_cast<double>(standin::ExternalArg(kArgSlat));
+    s.speed_brake_norm = static_cast<double>(standin::ExternalArg(kArgSpeedBrake));
     s.canopy = static_cast<double>(external_args_[kArgCanopy]);
     s.nose_leg = gear_.leg_position[kNoseLeg];
     s.left_leg = gear_.leg_position[kLeftMainLeg];
@@ -424,7 +429,8 @@ bool Flight::Step() {
     // What happened, for the summary.
     const Sample& s = sample_;
     FlightFigures& f = figures_;
-    if (f.light_off_s < 0 && s.egt_c > kLightOffEgtC && s.n_pct < kRunningSpeedPct) {
+    if (f.light_off_s < 0 && last_egt_c_ <= kLightOffEgtC && s.egt_c > kLightOffEgtC &&
+        frame_ > 1) {
         f.light_off_s = time_s_;
         Event("light-off: EGT %.0f C at N %.1f %%", s.egt_c, s.n_pct);
     }
@@ -439,11 +445,12 @@ bool Flight::Step() {
         Event("generator on line: %.0f V", s.dc_b_v);
     }
     last_n_pct_ = s.n_pct;
+    last_egt_c_ = s.egt_c;
     last_dc_b_v_ = s.dc_b_v;
 
     const bool on_ground = s.on_ground > 0.5;
     if (on_ground) had_ground_ = true;
-    if (f.roll_start_s < 0 && on_ground && s.groundspeed_kt > 2.0) {
+    if (f.roll_start_s < 0 && !was_airborne_ && on_ground && s.groundspeed_kt > 2.0) {
         f.roll_start_s = time_s_;
         f.roll_start_along_m = s.along_m;
         Event("rolling at %.0f m from the threshold", s.along_m);

@@ -135,7 +135,7 @@ private:
     bool was_airborne_ = false, had_ground_ = false;
     double airborne_since_s_ = -1.0;
     double trim_since_s_ = -1.0;
-    double last_n_pct_ = 0.0, last_dc_b_v_ = 0.0;
+    double last_n_pct_ = 0.0, last_dc_b_v_ = 0.0, last_egt_c_ = 0.0;
 };
 
 }  // namespace offline

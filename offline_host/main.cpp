@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     Clock::time_point last_progress = start;
     bool progress_shown = false;
+    const bool show_progress = !quiet && isatty(STDERR_FILENO);
     double next_sample_s = 0.0;
     csv.Write(flight.sample());
     next_sample_s += scenario.sample_s;
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
             csv.Write(s);
             next_sample_s += scenario.sample_s;
         }
-        if (!quiet && (flight.frame() & 1023) == 0) {
+        if (show_progress && (flight.frame() & 1023) == 0) {
             const Clock::time_point now = Clock::now();
             if (now - last_progress > std::chrono::milliseconds(250)) {
                 std::fprintf(stderr, "\r  %7.1f / %.0f s  %6.0f ft  %4.0f kt  N %5.1f %%  ",

@@ -167,6 +167,7 @@ bool Parser::ParseAction(const TextLine& line, std::size_t i, Action& a) {
                      {"altitude", Mode::Altitude, "an altitude in ft"},
                      {"vs", Mode::VerticalSpeed, "a vertical speed in ft/min"},
                      {"glidepath", Mode::Glidepath, "a glide-path angle in degrees"},
+                     {"pitchspeed", Mode::SpeedOnPitch, "an equivalent airspeed in kt"},
                      {"heading", Mode::Heading, "a compass heading in degrees"},
                      {"track", Mode::Track, nullptr},
                      {"wings", Mode::WingsLevel, nullptr},
@@ -178,7 +179,7 @@ bool Parser::ParseAction(const TextLine& line, std::size_t i, Action& a) {
             return Number(line, i + 2, md.what, a.target) && End(line, i + 3);
         }
         return Error(line, "expected a mode after 'hold': pitch, altitude, vs, glidepath, "
-                           "heading, track, wings or speed");
+                           "pitchspeed, heading, track, wings or speed");
     }
     if (w == "release") {
         const std::string g = i + 1 < n ? line.words[i + 1] : "";

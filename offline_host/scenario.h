@@ -36,7 +36,11 @@ struct Trigger {
 
 enum class ActionKind { Command, Axis, Hold, Release, Mark, Stop };
 enum class Axis { Pitch, Roll, Yaw, Throttle, Brakes };
-enum class Mode { Pitch, Altitude, VerticalSpeed, Glidepath, Heading, Track, WingsLevel, Speed };
+enum class Mode {
+    Pitch, Altitude, VerticalSpeed, Glidepath, SpeedOnPitch,  // vertical
+    Heading, Track, WingsLevel,                                // lateral
+    Speed,                                                     // throttle
+};
 enum class ModeGroup { Vertical, Lateral, Speed, All };
 
 struct Action {
