@@ -55,6 +55,27 @@ double Eas(double tas_mps, double density) { return tas_mps * std::sqrt(density 
 
 bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
                    const std::string& plugin_path, std::string& error, double dt) {
+    // A flight starts from nothing of a previous one.
+    frame_ = 0;
+    time_s_ = 0.0;
+    mass_delta_kg_ = 0.0;
+    inertia_delta_ = Vec3{};
+    contact_ = GroundContact{};
+    gear_ = GearCommand{};
+    last_rate_ = Vec3{};
+    autopilot_ = Autopilot{};
+    command_count_ = 0;
+    next_step_ = 0;
+    step_armed_s_ = 0.0;
+    figures_ = FlightFigures{};
+    event_count_ = 0;
+    end_reason_ = nullptr;
+    was_airborne_ = had_ground_ = false;
+    airborne_since_s_ = trim_since_s_ = -1.0;
+    last_n_pct_ = last_dc_b_v_ = last_egt_c_ = 0.0;
+    for (float& a : external_args_) a = 0.0f;
+    for (float& a : cockpit_args_) a = 0.0f;
+
     def_ = aircraft;
     scenario_ = scenario;
     dt_ = dt;
@@ -360,9 +381,12 @@ void Flight::Observe() {
     } else {
         s.drag_n = s.lift_n = 0.0;
     }
-    s.moment_x_nm = plugin_moment_.x;
-    s.moment_y_nm = plugin_moment_.y;
-    s.moment_z_nm = plugin_moment_.z;
+    s.moment_x_nm = plugin_loads_.moment_nm.x;
+    s.moment_y_nm = plugin_loads_.moment_nm.y;
+    s.moment_z_nm = plugin_loads_.moment_nm.z;
+    s.aero_moment_x_nm = plugin_moment_.x;
+    s.aero_moment_y_nm = plugin_moment_.y;
+    s.aero_moment_z_nm = plugin_moment_.z;
     s.force_count = force_count_;
     s.mass_kg = mass_.mass_kg;
     s.fuel_kg = fuel_kg_;

@@ -32,7 +32,7 @@ struct FlightFigures {
     double light_off_s = -1, engine_running_s = -1, generator_on_s = -1;
     double roll_start_s = -1, roll_start_along_m = 0;
     double liftoff_s = -1, liftoff_ias_kt = 0, liftoff_distance_m = 0;
-    double time_to_ft[4] = {-1, -1, -1, -1};  // from lift-off to 1000, 3000, 5000, 10000 ft
+    double time_to_ft[4] = {-1, -1, -1, -1};  // from lift-off to 1000, 2000, 5000, 10000 ft
     double touchdown_s = -1, touchdown_ias_kt = 0, touchdown_vs_fpm = 0, touchdown_along_m = 0;
     double stopped_s = -1, stop_distance_m = 0, stop_along_m = 0;
     TrimPoint trims[8];
@@ -40,7 +40,7 @@ struct FlightFigures {
     bool crashed = false;
 };
 
-constexpr double kFeetMarks[4] = {1000, 3000, 5000, 10000};
+constexpr double kFeetMarks[4] = {1000, 2000, 5000, 10000};
 constexpr int kMaxEvents = 96;
 constexpr int kMaxFrameCommands = 64;
 
@@ -117,7 +117,6 @@ private:
     Autopilot autopilot_;
     PilotControls controls_;
     PilotControls sent_;
-    bool sent_any_ = false;
     std::size_t next_step_ = 0;
     double step_armed_s_ = 0.0;     // when the previous step fired
     struct Command {

@@ -24,10 +24,12 @@ struct Sample {
     double energy_height_m;                    // height + v^2 / 2g, from the runway
     // The pilot's controls (the values sent).
     double stick_pitch, stick_roll, pedals, throttle_lever, brake_pedals;
-    // The plug-in's forces, summed (body axes about the centre of gravity) and its moment.
+    // The plug-in's forces summed (body axes), the moment of all its loads about the centre
+    // of gravity, and the moment it returned itself (ed_fm_add_local_moment).
     double force_x_n, force_y_n, force_z_n;
     double lift_n, drag_n;                     // normal to / along the airflow, body x-y plane
     double moment_x_nm, moment_y_nm, moment_z_nm;
+    double aero_moment_x_nm, aero_moment_y_nm, aero_moment_z_nm;
     int force_count;
     // Mass and fuel.
     double mass_kg, fuel_kg;

@@ -1,0 +1,291 @@
+// Flights of the plug-in in the offline host. These catch faults in the conventions
+// between the two (signs, axes, units, what is read back when) through what the aircraft
+// does: it must stand still, fly level, recover from a disturbance, glide, take off and
+// land. Each prints its key figure.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "offline_host/flight.h"
+
+namespace {
+
+using namespace offline;
+
+class FlightTest : public ::testing::Test {
+protected:
+    // Starts a flight of a scenario given as text or as a built-in name.
+    void Fly(const std::string& text_or_name) {
+        ParseError err;
+        const bool builtin = text_or_name.find('\n') == std::string::npos;
+        const bool parsed =
+            builtin ? ParseScenario(std::string(OFFLINE_HOST_DATA_DIR "/scenarios/") +
+                                        text_or_name + ".scn",
+                                    scenario, err)
+                    : ParseScenarioText(text_or_name, "test.scn", scenario, err);
+        ASSERT_TRUE(parsed) << err.Text();
+        ASSERT_TRUE(LoadAircraftDefinition(OFFLINE_HOST_DATA_DIR "/kestrum.aircraft", aircraft,
+                                           err))
+            << err.Text();
+        std::string error;
+        ASSERT_TRUE(flight->Start(scenario, aircraft, DefaultPluginPath(), error)) << error;
+    }
+    // Flies for seconds (or to the end of the flight).
+    void Run(double seconds) {
+        const int frames = static_cast<int>(std::lround(seconds / flight->dt()));
+        for (int i = 0; i < frames && flight->Step(); ++i) {
+        }
+    }
+    void RunToEnd() {
+        while (flight->Step()) {
+        }
+    }
+    const Sample& s() const { return flight->sample(); }
+    // The plug-in's summed force, in world axes: its vertical part is what holds the
+    // aircraft up.
+    Vec3 PluginForceWorld() const {
+        return Rotate(flight->body().att, {s().force_x_n, s().force_y_n, s().force_z_n});
+    }
+    double Weight() const { return flight->mass().mass_kg * kGravity; }
+    // Stick, pedals and throttle stay where the autopilot left them.
+    void HandsOff() { Release(flight->autopilot(), ModeGroup::All); }
+
+    std::unique_ptr<Flight> flight = std::make_unique<Flight>();
+    Scenario scenario;
+    AircraftDefinition aircraft;
+};
+
+const char* const kCruise = R"(
+start air
+height_ft 5000
+speed_kt 250
+pitch_deg 4
+fuel_kg 1000
+duration_s 600
+at 0 hold altitude 5000
+after 0 hold speed 250
+after 0 hold heading 90
+)";
+
+TEST_F(FlightTest, EveryFrameDrainsTheThrustAndTheSevenAerodynamicForces) {
+    Fly(kCruise);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(flight->Step());
+        EXPECT_EQ(s().force_count, 8) << "frame " << i;
+    }
+    double x, y, z, px, py, pz;
+    EXPECT_FALSE(flight->plugin().api().add_local_force_component(x, y, z, px, py, pz));
+}
+
+TEST_F(FlightTest, ThrustPushesForwardInNewtonsAndTheBrakesHoldIt) {
+    // Standing with the brakes on at full throttle: no airflow, so the plug-in's whole
+    // force is the thrust, along +x, of the order of the engine's 5000-odd lbf.
+    Fly("\nstart hot\nduration_s 60\nat 0.1 brakes 1\nafter 0.5 throttle 1\n");
+    Run(20.0);
+    const double along = s().along_m;
+    Run(10.0);
+    std::printf("static thrust at N %.1f %%: %.0f N; moved %.2e m in 10 s at full thrust\n",
+                s().n_pct, s().force_x_n, s().along_m - along);
+    EXPECT_GT(s().n_pct, 99.0);
+    EXPECT_GT(s().force_x_n, 20000.0);  // 4.448 N per lbf: a pound-force slip shows here
+    EXPECT_LT(s().force_x_n, 26000.0);
+    EXPECT_LT(std::fabs(s().along_m - along), 1e-3);
+}
+
+TEST_F(FlightTest, AtRestTheStrutsSettleAndTheBrakesHold) {
+    Fly("\nstart hot\nduration_s 60\nat 0.1 brakes 1\n");
+    Run(5.0);
+    const Vec3 settled = flight->body().pos_m;
+    Run(25.0);
+    double normal = 0.0;
+    for (const LegContact& l : flight->contact().legs) normal += l.normal_n;
+    const double moved = Norm(flight->body().pos_m - settled);
+    std::printf("at rest after 30 s at idle: struts %.3f / %.3f / %.3f m, normal force %.4f "
+                "of the weight, moved %.2e m in the last 25 s\n",
+                s().strut_nose_m, s().strut_right_m, s().strut_left_m, normal / Weight(),
+                moved);
+    EXPECT_GT(s().brake_left, 0.99);  // the plug-in's effective brakes reached the tyres
+    EXPECT_GT(s().brake_right, 0.99);
+    EXPECT_NEAR(normal / Weight(), 1.0, 0.01);
+    EXPECT_GT(s().strut_nose_m, 0.0);
+    EXPECT_NEAR(s().strut_left_m, s().strut_right_m, 1e-4);
+    EXPECT_LT(moved, 0.01);
+    EXPECT_LT(std::fabs(s().roll_deg), 0.01);
+    EXPECT_LT(std::fabs(s().pitch_deg), 3.0);
+}
+
+TEST_F(FlightTest, TrimmedLevelFlightLiftBalancesWeightAndTheAttitudeHolds) {
+    Fly(kCruise);
+    Run(60.0);
+    const double lift_ratio = PluginForceWorld().y / Weight();
+    std::printf("trimmed at %.0f kt, %.0f ft: vertical force %.4f of the weight, angle of "
+                "attack %.2f deg\n",
+                s().ias_kt, s().altitude_ft, lift_ratio, s().aoa_deg);
+    EXPECT_NEAR(lift_ratio, 1.0, 0.02);
+    EXPECT_NEAR(s().ias_kt, 250.0, 2.0);
+    EXPECT_NEAR(s().altitude_ft, 5000.0, 30.0);
+    EXPECT_GT(s().aoa_deg, 0.0);
+    // Hands off for 10 s: a trimmed aircraft keeps its attitude.
+    const double pitch = s().pitch_deg;
+    HandsOff();
+    Run(10.0);
+    std::printf("hands off for 10 s: pitch %.2f -> %.2f deg, roll %.2f deg\n", pitch,
+                s().pitch_deg, s().roll_deg);
+    EXPECT_NEAR(s().pitch_deg, pitch, 1.0);
+    EXPECT_LT(std::fabs(s().roll_deg), 1.0);
+}
+
+TEST_F(FlightTest, RatesAndAirflowAnglesMeetRestoringMoments) {
+    // One frame with a disturbed state against the trimmed one: each rate must meet a
+    // damping moment about its own axis, an angle of attack a nose-down moment and a
+    // sideslip a weathercock moment, all of the plug-in's loads taken about the centre of
+    // gravity (the tail's restoring moment comes from its force record). A swapped axis or
+    // sign in the host's intake or in the moment arms shows.
+    struct Case {
+        const char* name;
+        Vec3 rate_rps;       // body x roll, y yaw (positive nose left), z pitch
+        double aoa_deg;      // added to the airflow
+        double beta_deg;
+        double Sample::*moment;
+        double expected_sign;
+    } cases[] = {
+        {"pitch rate", {0, 0, 0.1}, 0, 0, &Sample::moment_z_nm, -1},
+        {"roll rate", {0.2, 0, 0}, 0, 0, &Sample::moment_x_nm, -1},
+        {"yaw rate (nose left)", {0, 0.1, 0}, 0, 0, &Sample::moment_y_nm, -1},
+        {"angle of attack", {0, 0, 0}, 2, 0, &Sample::moment_z_nm, -1},
+        // Airflow from the right: the nose turns right, into it (a negative moment about y).
+        {"sideslip", {0, 0, 0}, 0, 3, &Sample::moment_y_nm, -1},
+    };
+    Fly(kCruise);
+    Run(60.0);
+    HandsOff();
+    Run(0.5);
+    const BodyState trimmed = flight->body();
+    Run(0.006);
+    for (const Case& c : cases) {
+        const Sample before = s();
+        BodyState& b = flight->mutable_body();
+        b = trimmed;
+        b.rate_rps = b.rate_rps + c.rate_rps;
+        // Tilt the velocity in body axes for the airflow angles.
+        Vec3 v = RotateInverse(b.att, b.vel_mps);
+        const double speed = Norm(v);
+        const double aoa = std::atan2(-v.y, v.x) + c.aoa_deg / kDegPerRad;
+        const double beta = c.beta_deg / kDegPerRad;
+        v = {speed * std::cos(aoa) * std::cos(beta), -speed * std::sin(aoa) * std::cos(beta),
+             speed * std::sin(beta)};
+        b.vel_mps = Rotate(b.att, v);
+        ASSERT_TRUE(flight->Step());
+        const double change = s().*c.moment - before.*c.moment;
+        std::printf("%-22s moment change %+10.0f N m\n", c.name, change);
+        EXPECT_GT(change * c.expected_sign, 500.0) << c.name;
+        // Back to the trimmed state for the next case.
+        flight->mutable_body() = trimmed;
+        ASSERT_TRUE(flight->Step());
+    }
+}
+
+TEST_F(FlightTest, APitchDisturbanceDecays) {
+    Fly(kCruise);
+    Run(60.0);
+    HandsOff();
+    Run(1.0);
+    const double aoa_trim = s().aoa_deg;
+    flight->mutable_body().rate_rps.z += 5.0 / kDegPerRad;  // a 5 deg/s nose-up kick
+    double peak_aoa = 0.0;
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(flight->Step());
+        peak_aoa = std::fmax(peak_aoa, s().aoa_deg - aoa_trim);
+    }
+    const double q_after_3s = s().q_dps;
+    const double aoa_after_3s = s().aoa_deg - aoa_trim;
+    std::printf("5 deg/s kick: angle of attack peaks %.2f deg above trim; after 3 s pitch rate "
+                "%.3f deg/s, angle of attack %.3f deg off trim\n",
+                peak_aoa, q_after_3s, aoa_after_3s);
+    EXPECT_GT(peak_aoa, 0.3);               // the kick did something
+    EXPECT_LT(std::fabs(q_after_3s), 0.5);  // the short-period motion has died away
+    EXPECT_LT(std::fabs(aoa_after_3s), 0.25 * peak_aoa);
+}
+
+TEST_F(FlightTest, EngineOffInAGlideTotalEnergyFalls) {
+    Fly("glide");
+    Run(25.0);  // the engine is switched off at 20 s
+    const double e0 = s().energy_height_m;
+    const double t0 = s().time_s;
+    double highest_later = -1e9;
+    for (int i = 0; i < 10; ++i) {
+        Run(8.0);
+        highest_later = std::fmax(highest_later, s().energy_height_m);
+    }
+    const double rate = (s().energy_height_m - e0) / (s().time_s - t0);
+    std::printf("gliding with N %.1f %%: energy height %.0f -> %.0f m, %.1f m/s\n", s().n_pct,
+                e0, s().energy_height_m, rate);
+    EXPECT_LT(s().n_pct, 30.0);
+    EXPECT_LT(highest_later, e0);
+    EXPECT_LT(rate, -1.0);
+    EXPECT_FALSE(flight->figures().crashed);
+}
+
+TEST_F(FlightTest, TakeOffLiftsOffWithinTheRunway) {
+    Fly("takeoff");
+    Run(60.0);
+    const FlightFigures& f = flight->figures();
+    std::printf("lift-off at %.0f kt after %.0f m of ground roll (runway %.0f m)\n",
+                f.liftoff_ias_kt, f.liftoff_distance_m, aircraft.runway.length_m);
+    ASSERT_GE(f.liftoff_s, 0.0);
+    EXPECT_LT(f.roll_start_along_m + f.liftoff_distance_m, aircraft.runway.length_m);
+    EXPECT_GT(f.liftoff_ias_kt, 100.0);
+    EXPECT_GT(s().height_ft, 500.0);
+    EXPECT_GT(s().vs_fpm, 500.0);
+    EXPECT_LT(std::fabs(s().cross_m), 5.0);
+}
+
+TEST_F(FlightTest, TheLandingStopsOnTheRunway) {
+    Fly("landing");
+    RunToEnd();
+    const FlightFigures& f = flight->figures();
+    std::printf("touchdown at %.0f kt, %.0f ft/min, %.0f m past the threshold; stopped after "
+                "%.0f m, %.0f m of runway left\n",
+                f.touchdown_ias_kt, f.touchdown_vs_fpm, f.touchdown_along_m, f.stop_distance_m,
+                aircraft.runway.length_m - f.stop_along_m);
+    ASSERT_GE(f.touchdown_s, 0.0);
+    ASSERT_GE(f.stopped_s, 0.0);
+    EXPECT_FALSE(f.crashed);
+    EXPECT_GT(f.touchdown_along_m, 0.0);
+    EXPECT_LT(f.stop_along_m, aircraft.runway.length_m);
+    EXPECT_LT(std::fabs(s().cross_m), aircraft.runway.width_m / 2);
+    EXPECT_GT(f.touchdown_vs_fpm, -600.0);
+}
+
+TEST_F(FlightTest, TheColdStartBringsTheEngineAndGeneratorUp) {
+    Fly("cold_start");
+    RunToEnd();
+    const FlightFigures& f = flight->figures();
+    std::printf("light-off %.1f s, generator on line %.1f s, engine running %.1f s; idle N "
+                "%.1f %%\n",
+                f.light_off_s, f.generator_on_s, f.engine_running_s, s().n_pct);
+    EXPECT_GT(f.light_off_s, 0.0);
+    EXPECT_GT(f.generator_on_s, f.light_off_s);
+    EXPECT_GT(f.engine_running_s, f.light_off_s);
+    EXPECT_GT(s().n_pct, 50.0);
+    EXPECT_EQ(s().dc_b_v, 28.0);
+    EXPECT_GT(s().hyd2, 2900.0);
+}
+
+TEST_F(FlightTest, TheDefaultFlightEndsStoppedOnTheRunway) {
+    Fly("default");
+    RunToEnd();
+    const FlightFigures& f = flight->figures();
+    std::printf("default flight: lift-off %.1f s, touchdown %.1f s, stopped %.1f s at %.0f m\n",
+                f.liftoff_s, f.touchdown_s, f.stopped_s, f.stop_along_m);
+    EXPECT_GT(f.liftoff_s, 0.0);
+    EXPECT_GT(f.touchdown_s, f.liftoff_s);
+    EXPECT_GT(f.stopped_s, f.touchdown_s);
+    EXPECT_LT(f.stop_along_m, aircraft.runway.length_m);
+    EXPECT_FALSE(f.crashed);
+}
+
+}  // namespace

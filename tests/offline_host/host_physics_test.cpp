@@ -1,0 +1,210 @@
+// The offline host's own physics, without the plug-in: the rigid body, its axes and Euler
+// angles as the host hands them over, the atmosphere and the struts and tyres.
+#include <cmath>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "offline_host/atmosphere.h"
+#include "offline_host/ground_contact.h"
+#include "offline_host/rigid_body.h"
+
+namespace {
+
+using namespace offline;
+
+constexpr double kDt = 0.006;
+
+Loads NoLoads(const BodyState&) { return Loads{}; }
+
+TEST(RigidBody, FallsFreelyExactlyUnderGravity) {
+    BodyState s;
+    MassProps m;
+    m.mass_kg = 5000.0;
+    for (int i = 0; i < 1000; ++i) IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
+    const double t = 1000 * kDt;
+    EXPECT_NEAR(s.vel_mps.y, -kGravity * t, 1e-9);
+    EXPECT_NEAR(s.pos_m.y, -0.5 * kGravity * t * t, 1e-9);
+}
+
+TEST(RigidBody, TorqueFreeTumbleKeepsAngularMomentumAndEnergy) {
+    // An asymmetric body spinning near its intermediate axis tumbles; with the gyroscopic
+    // term and the quaternion kinematics right, the world-frame angular momentum and the
+    // rotational energy stay as they were.
+    BodyState s;
+    s.rate_rps = {0.05, 1.0, 0.1};
+    MassProps m;
+    m.inertia_kgm2 = {10247.0, 28268.8, 30032.72};
+    auto momentum = [&] {
+        const Vec3 i = m.inertia_kgm2, w = s.rate_rps;
+        return Rotate(s.att, {i.x * w.x, i.y * w.y, i.z * w.z});
+    };
+    auto energy = [&] {
+        const Vec3 i = m.inertia_kgm2, w = s.rate_rps;
+        return 0.5 * (i.x * w.x * w.x + i.y * w.y * w.y + i.z * w.z * w.z);
+    };
+    const Vec3 h0 = momentum();
+    const double e0 = energy();
+    double max_rate_change = 0.0;
+    for (int i = 0; i < 10000; ++i) {
+        IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
+        max_rate_change = std::fmax(max_rate_change, std::fabs(s.rate_rps.y - 1.0));
+    }
+    const Vec3 h = momentum();
+    std::printf("after 60 s of tumbling: momentum error %.2e, energy error %.2e\n",
+                Norm(h - h0) / Norm(h0), std::fabs(energy() - e0) / e0);
+    EXPECT_GT(max_rate_change, 0.5);  // it really tumbled
+    EXPECT_LT(Norm(h - h0) / Norm(h0), 1e-6);
+    EXPECT_LT(std::fabs(energy() - e0) / e0, 1e-6);
+}
+
+TEST(RigidBody, MomentsTurnTheAircraftTheHostsWay) {
+    // Body x forward, y up, z right: a moment about +z raises the nose, about +x lowers the
+    // right wing, about +y turns the nose to the left.
+    struct Case {
+        const char* name;
+        Vec3 moment_nm;
+        double pitch_sign, roll_sign, heading_sign;  // heading: compass
+    } cases[] = {
+        {"about z", {0, 0, 1000}, +1, 0, 0},
+        {"about x", {1000, 0, 0}, 0, +1, 0},
+        {"about y", {0, 1000, 0}, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        BodyState s;
+        s.att = FromEuler({-90.0 / kDegPerRad, 0.0, 0.0});  // heading 090
+        MassProps m;
+        m.inertia_kgm2 = {10000, 10000, 10000};
+        Loads l;
+        l.moment_nm = c.moment_nm;
+        for (int i = 0; i < 100; ++i) IntegrateFrame(s, m, l, NoLoads, kDt);
+        const Euler e = ToEuler(s.att);
+        const double heading = -e.yaw_rad * kDegPerRad - 90.0;
+        const double got[3] = {e.pitch_rad * kDegPerRad, e.roll_rad * kDegPerRad, heading};
+        const double want[3] = {c.pitch_sign, c.roll_sign, c.heading_sign};
+        for (int k = 0; k < 3; ++k) {
+            if (want[k] == 0.0)
+                EXPECT_NEAR(got[k], 0.0, 1e-6) << c.name << " axis " << k;
+            else
+                EXPECT_GT(got[k] * want[k], 0.5) << c.name << " axis " << k;
+        }
+    }
+}
+
+TEST(Euler, RoundTripsAndYawTurnsTheNoseLeft) {
+    const Euler cases[] = {{0.3, 0.2, -0.5}, {-2.0, -0.7, 1.2}, {3.0, 1.2, 3.0}};
+    for (const Euler& e : cases) {
+        const Euler back = ToEuler(FromEuler(e));
+        EXPECT_NEAR(back.yaw_rad, e.yaw_rad, 1e-12);
+        EXPECT_NEAR(back.pitch_rad, e.pitch_rad, 1e-12);
+        EXPECT_NEAR(back.roll_rad, e.roll_rad, 1e-12);
+    }
+    const Vec3 nose = Rotate(FromEuler({0.5, 0.0, 0.0}), {1, 0, 0});
+    EXPECT_LT(nose.z, 0.0);  // towards -z, the left
+    const Vec3 right = Rotate(FromEuler({0.0, 0.0, 0.5}), {0, 0, 1});
+    EXPECT_LT(right.y, 0.0);  // a positive roll lowers the right wing
+}
+
+TEST(Atmosphere, StandardValues) {
+    struct Case {
+        double h_m, t_k, p_pa, rho, a_mps;
+    } cases[] = {
+        {0.0, 288.15, 101325.0, 1.2250, 340.29},
+        {5000.0, 255.65, 54019.9, 0.73612, 320.53},
+        {11000.0, 216.65, 22632.1, 0.36392, 295.07},
+        {15000.0, 216.65, 12044.6, 0.19367, 295.07},
+    };
+    for (const Case& c : cases) {
+        const Air air = StandardAtmosphere(c.h_m);
+        EXPECT_NEAR(air.temperature_k, c.t_k, 0.01) << c.h_m;
+        EXPECT_NEAR(air.pressure_pa / c.p_pa, 1.0, 2e-4) << c.h_m;
+        EXPECT_NEAR(air.density_kgm3 / c.rho, 1.0, 5e-4) << c.h_m;
+        EXPECT_NEAR(air.speed_of_sound_mps, c.a_mps, 0.02) << c.h_m;
+    }
+    const Vec3 from_west = WindFrom(270.0, 10.0);
+    EXPECT_NEAR(from_west.z, 10.0, 1e-9);  // blowing towards the east
+    EXPECT_NEAR(from_west.x, 0.0, 1e-9);
+}
+
+// The host's struts and tyres on their own: an aircraft of the definition's layout.
+class Struts : public ::testing::Test {
+protected:
+    Struts() {
+        def.cg_m = {0, 0, 0};
+        def.legs[kNoseLeg] = {{3.78, -1.95, 0.0}, 0.30, 40000, 6000};
+        def.legs[kRightMainLeg] = {{-0.35, -1.90, 1.88}, 0.35, 160000, 22000};
+        def.legs[kLeftMainLeg] = {{-0.35, -1.90, -1.88}, 0.35, 160000, 22000};
+        def.rolling_friction = 0.02;
+        def.braking_friction = 0.7;
+        def.side_friction = 0.7;
+        def.tyre_stiffness_npm = 400000;
+        def.tyre_damping_nspm = 20000;
+        def.nose_steer_full_deg = 60;
+        def.bottoming_factor = 20;
+        mass.mass_kg = 5750;
+        mass.inertia_kgm2 = {10247.0, 28268.8, 30032.72};
+        body.pos_m = {0.0, 1.95, 0.0};  // the tyres just clear of the runway
+    }
+    // Runs seconds with a horizontal push (body x) and the given brakes.
+    void Run(double seconds, double push_n, double brakes) {
+        cmd.brake[kLeftMainLeg] = cmd.brake[kRightMainLeg] = brakes;
+        Loads push;
+        push.force_n = {push_n, 0, 0};
+        const int frames = static_cast<int>(seconds / kDt);
+        for (int i = 0; i < frames; ++i) {
+            IntegrateFrame(body, mass, push,
+                           [&](const BodyState& x) { return ContactLoads(def, mass, x, cmd, contact); },
+                           kDt);
+            SettleContact(def, mass, body, cmd, contact);
+        }
+    }
+    double Normal() const {
+        double n = 0.0;
+        for (const LegContact& l : contact.legs) n += l.normal_n;
+        return n;
+    }
+    AircraftDefinition def;
+    MassProps mass;
+    BodyState body;
+    GearCommand cmd;
+    GroundContact contact;
+};
+
+TEST_F(Struts, SettleUnderTheWeightAndHoldWithTheBrakes) {
+    Run(10.0, 0.0, 1.0);
+    const double weight = mass.mass_kg * kGravity;
+    std::printf("settled: struts %.3f / %.3f / %.3f m, normal force %.4f of the weight\n",
+                contact.legs[kNoseLeg].compression_m, contact.legs[kRightMainLeg].compression_m,
+                contact.legs[kLeftMainLeg].compression_m, Normal() / weight);
+    EXPECT_NEAR(Normal() / weight, 1.0, 1e-3);
+    for (const LegContact& l : contact.legs) {
+        EXPECT_TRUE(l.in_contact);
+        EXPECT_LT(std::fabs(l.compression_rate_mps), 1e-4);
+    }
+    // A push well below the braking limit: the aircraft pitches onto its nose and the
+    // tyres' springs take the push; once that has settled nothing moves on.
+    const Vec3 before = body.pos_m;
+    Run(5.0, 0.3 * weight, 1.0);
+    const Vec3 loaded = body.pos_m;
+    Run(20.0, 0.3 * weight, 1.0);
+    std::printf("braked under 0.3 g of push: %.4f m, then %.2e m in 20 s\n",
+                Norm(loaded - before), Norm(body.pos_m - loaded));
+    EXPECT_LT(Norm(loaded - before), 0.2);
+    EXPECT_LT(Norm(body.pos_m - loaded), 1e-5);
+}
+
+TEST_F(Struts, RollWithoutBrakesAndSlideWhenThePushBeatsThem) {
+    Run(5.0, 0.0, 0.0);
+    const double weight = mass.mass_kg * kGravity;
+    const Vec3 start = body.pos_m;
+    Run(5.0, 0.1 * weight, 0.0);  // rolling: only the rolling friction resists
+    const double speed = Norm(body.vel_mps);
+    std::printf("rolling after 5 s under 0.1 g: %.2f m/s (friction-free %.2f)\n", speed,
+                0.1 * kGravity * 5.0);
+    EXPECT_NEAR(speed, (0.1 - 0.02) * kGravity * 5.0, 0.3);
+    EXPECT_GT(body.pos_m.x - start.x, 5.0);
+    // Heading along x: no side drift.
+    EXPECT_LT(std::fabs(body.pos_m.z - start.z), 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Scenario files: what the pilot's lines turn into, and that a bad file names its line
+// and what was expected there, and flies nothing.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "offline_host/aircraft_definition.h"
+#include "offline_host/sample.h"
+#include "offline_host/scenario.h"
+
+namespace {
+
+using namespace offline;
+
+TEST(Scenario, LinesBecomeStepsWithTheirTriggersAndCommands) {
+    Scenario s;
+    ParseError err;
+    ASSERT_TRUE(ParseScenarioText(R"(
+start hot          # comment
+fuel_kg 800
+wind 270 15
+at 2     command 3020 panel 21 1
+after 0.5 command 3022 panel 21 0.5
+when starter_pct > 86.99 : command 3019 1
+gear down
+when ias_kt < 140 hold glidepath 3
+after 1  throttle 0.5
+speedbrake in
+)", "t.scn", s, err)) << err.Text();
+    EXPECT_EQ(s.start.kind, StartKind::Hot);
+    EXPECT_EQ(s.start.fuel_kg, 800.0);
+    EXPECT_EQ(s.wind_from_deg, 270.0);
+    ASSERT_EQ(s.steps.size(), 7u);
+    EXPECT_EQ(s.steps[0].trigger.kind, TriggerKind::At);
+    EXPECT_EQ(s.steps[0].action.command, 3020);
+    EXPECT_EQ(s.steps[0].action.value, 21.375f);  // panel 21, position 1: 21 + 3/8
+    EXPECT_EQ(s.steps[1].action.value, 21.3125f);  // position 0.5
+    EXPECT_EQ(s.steps[2].trigger.kind, TriggerKind::When);
+    EXPECT_EQ(s.steps[2].trigger.channel, FindChannel("starter_pct"));
+    EXPECT_EQ(s.steps[2].action.value, 1.0f);
+    EXPECT_EQ(s.steps[3].action.command, 3016);  // gear handle, panel 5 position 1
+    EXPECT_EQ(s.steps[3].action.value, 5.375f);
+    EXPECT_EQ(s.steps[3].line, 8);
+    EXPECT_EQ(s.steps[4].action.mode, Mode::Glidepath);
+    EXPECT_EQ(s.steps[4].trigger.compare, Compare::Less);
+    EXPECT_EQ(s.steps[5].action.axis, Axis::Throttle);
+    EXPECT_EQ(s.steps[6].action.value, -1.0f);
+}
+
+TEST(Scenario, BadLinesNameTheLineAndWhatWasExpected) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* message_part;
+    } cases[] = {
+        {"start sideways\n", 1, "expected cold, hot or air"},
+        {"start hot\nfuel_kg lots\n", 2, "expected a fuel mass in kg, found 'lots'"},
+        {"at 1 hold altitude\n", 1, "expected an altitude in ft at the end"},
+        {"at 1 mark ok\nat x pitch 0\n", 2, "expected a time in seconds, found 'x'"},
+        {"when airspeed > 100 gear up\n", 1, "expected a channel name"},
+        {"when ias_kt = 100 gear up\n", 1, "expected < or >"},
+        {"at 1 gear sideways\n", 1, "expected 'gear up' or 'gear down'"},
+        {"at 1 throttle 1.5\n", 1, "expected a throttle value from 0 to 1"},
+        {"at 1 command 3020 panel 21 7\n", 1, "switch position from -2 to below 6"},
+        {"at 1 fly\n", 1, "expected an action"},
+        {"at 1 stop now\n", 1, "expected the end of the line, found 'now'"},
+        {"\n\n# only a comment\nat 1 hold banana 3\n", 4, "expected a mode after 'hold'"},
+        {"duration_s -5\n", 0, "duration must be positive"},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        ParseError err;
+        EXPECT_FALSE(ParseScenarioText(c.text, "bad.scn", s, err)) << c.text;
+        EXPECT_EQ(err.file, "bad.scn");
+        EXPECT_EQ(err.line, c.line) << c.text;
+        EXPECT_NE(err.message.find(c.message_part), std::string::npos)
+            << c.text << " gave: " << err.Text();
+    }
+}
+
+TEST(Scenario, EveryBuiltInScenarioAndTheAircraftDefinitionRead) {
+    const char* names[] = {"default", "cold_start", "takeoff", "level", "config_cycle",
+                           "landing", "glide"};
+    for (const char* n : names) {
+        Scenario s;
+        ParseError err;
+        EXPECT_TRUE(ParseScenario(std::string(OFFLINE_HOST_DATA_DIR "/scenarios/") + n + ".scn",
+                                  s, err))
+            << err.Text();
+        EXPECT_FALSE(s.steps.empty()) << n;
+    }
+    AircraftDefinition a;
+    ParseError err;
+    ASSERT_TRUE(LoadAircraftDefinition(OFFLINE_HOST_DATA_DIR "/kestrum.aircraft", a, err))
+        << err.Text();
+    EXPECT_GT(a.empty_mass_kg, 0.0);
+    EXPECT_GT(a.legs[kLeftMainLeg].stiffness_npm, 0.0);
+    EXPECT_LT(a.legs[kLeftMainLeg].contact_m.z, 0.0);  // left is -z
+}
+
+TEST(Scenario, TheProgramRefusesABadFileWithItsLineAndFliesNothing) {
+    const std::string dir = ::testing::TempDir() + "offline_host_bad";
+    mkdir(dir.c_str(), 0777);
+    const std::string file = dir + "/bad.scn";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("start cold\nat 1 brakes 1\nat 2 flaps lots\n", f);
+    std::fclose(f);
+    const std::string out = dir + "/out";
+    const std::string log = dir + "/stderr.txt";
+    const std::string cmd = std::string(OFFLINE_HOST_BIN) + " " + file + " --out " + out +
+                            " --no-plots 2>" + log + " >/dev/null";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::FILE* l = std::fopen(log.c_str(), "r");
+    ASSERT_NE(l, nullptr);
+    char text[512] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, l);
+    std::fclose(l);
+    const std::string message(text, n);
+    std::printf("%s", message.c_str());
+    EXPECT_NE(message.find(file + ":3: expected a flap lever position from 0 to 1"),
+              std::string::npos);
+    struct stat st;
+    EXPECT_NE(stat((out + "/bad.csv").c_str(), &st), 0);  // no run, no time series
+}
+
+}  // namespace
