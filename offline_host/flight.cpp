@@ -79,6 +79,9 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     def_ = aircraft;
     scenario_ = scenario;
     dt_ = dt;
+    contact_reach_m_ = 0.0;
+    for (const LegDefinition& leg : def_.legs)
+        contact_reach_m_ = std::fmax(contact_reach_m_, Norm(leg.contact_m - def_.cg_m));
     runway_.course_deg = def_.runway.heading_deg;
     if (!link_.Load(plugin_path, error)) return false;
     standin::SetLogging(false);
@@ -166,15 +169,11 @@ void Flight::Intake() {
                          rate_dot.z, s.rate_rps.x, s.rate_rps.y, s.rate_rps.z, q.x, q.y, q.z,
                          q.w);
 
+    if (derived_stale_) Derive();
     const Vec3 acc = RotateInverse(q, acc_world);
     const Vec3 vel = RotateInverse(q, s.vel_mps);
     const Vec3 wind = RotateInverse(q, w);
-    const Vec3 airflow = vel - wind;
-    const double tas = Norm(airflow);
-    // Below walking pace the airflow angles are noise: the host sends 0.
-    const bool moving = tas > kMinAirflowMps;
-    const double aoa = moving ? std::atan2(-airflow.y, airflow.x) : 0.0;
-    const double beta = moving ? std::asin(airflow.z / tas) : 0.0;
+    const double aoa = aoa_rad_, beta = beta_rad_;
     const Euler& e = euler_;
     fm.set_current_state_body_axis(acc.x, acc.y, acc.z, vel.x, vel.y, vel.z, wind.x, wind.y,
                                    wind.z, rate_dot.x, rate_dot.y, rate_dot.z, s.rate_rps.x,
@@ -316,6 +315,16 @@ void Flight::ReadBack() {
 void Flight::Integrate() {
     last_vel_world_ = body_.vel_mps;
     last_rate_ = body_.rate_rps;
+    // Well clear of the runway (farther than any tyre reaches, with this frame's travel),
+    // the gear has nothing to do.
+    const double clearance_m = body_.pos_m.y - def_.runway.elevation_m -
+                               contact_reach_m_ - 2.0 * Norm(body_.vel_mps) * dt_;
+    if (clearance_m > 0.0) {
+        IntegrateFrame(body_, mass_, plugin_loads_, [](const BodyState&) { return Loads{}; }, dt_);
+        contact_ = GroundContact{};
+        ground_loads_ = Loads{};
+        return;
+    }
     auto contact_loads = [this](const BodyState& x) {
         return ContactLoads(def_, mass_, x, gear_, contact_);
     };
@@ -323,7 +332,22 @@ void Flight::Integrate() {
     ground_loads_ = SettleContact(def_, mass_, body_, gear_, contact_);
 }
 
+void Flight::Derive() {
+    const BodyState& b = body_;
+    air_ = StandardAtmosphere(b.pos_m.y, scenario_.temperature_offset_k);
+    euler_ = ToEuler(b.att);
+    airflow_body_mps_ = RotateInverse(b.att, b.vel_mps - wind_world_mps_);
+    const Vec3 a = airflow_body_mps_;
+    tas_mps_ = Norm(a);
+    // Below walking pace the airflow angles are noise: the host sends 0.
+    const bool moving = tas_mps_ > kMinAirflowMps;
+    aoa_rad_ = moving ? std::atan2(-a.y, a.x) : 0.0;
+    beta_rad_ = moving ? std::asin(a.z / tas_mps_) : 0.0;
+    derived_stale_ = false;
+}
+
 void Flight::Observe() {
+    Derive();
     Sample& s = sample_;
     const BodyState& b = body_;
     const kestrum::Global_Params& g = link_.g();
@@ -340,23 +364,20 @@ void Flight::Observe() {
         lowest = std::fmin(lowest, PointWorld(b, mass_, leg.contact_m).y - elevation);
     s.height_ft = std::fmax(0.0, lowest) * kFeetPerMetre;
 
-    air_ = StandardAtmosphere(b.pos_m.y, scenario_.temperature_offset_k);
     const Air& air = air_;
-    const Vec3 airflow = RotateInverse(b.att, b.vel_mps - wind_world_mps_);
-    const double tas = Norm(airflow);
+    const Vec3 airflow = airflow_body_mps_;
+    const double tas = tas_mps_;
     s.tas_kt = tas * kKnotsPerMps;
     s.ias_kt = Eas(tas, air.density_kgm3) * kKnotsPerMps;
     s.mach = tas / air.speed_of_sound_mps;
     s.groundspeed_kt = std::hypot(b.vel_mps.x, b.vel_mps.z) * kKnotsPerMps;
     s.vs_fpm = b.vel_mps.y * kFeetPerMetre * 60.0;
-    euler_ = ToEuler(b.att);
     const Euler& e = euler_;
     s.pitch_deg = e.pitch_rad * kDegPerRad;
     s.roll_deg = e.roll_rad * kDegPerRad;
     s.heading_deg = std::fmod(-e.yaw_rad * kDegPerRad + 720.0, 360.0);
-    const bool moving = tas > kMinAirflowMps;
-    s.aoa_deg = moving ? std::atan2(-airflow.y, airflow.x) * kDegPerRad : 0.0;
-    s.beta_deg = moving ? std::asin(airflow.z / tas) * kDegPerRad : 0.0;
+    s.aoa_deg = aoa_rad_ * kDegPerRad;
+    s.beta_deg = beta_rad_ * kDegPerRad;
     s.p_dps = b.rate_rps.x * kDegPerRad;
     s.q_dps = b.rate_rps.z * kDegPerRad;
     s.r_dps = -b.rate_rps.y * kDegPerRad;

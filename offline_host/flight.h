@@ -69,7 +69,10 @@ public:
     // The pilot's hands, for tests that fly by hand or disturb the aircraft: a command sent
     // this frame, and the state itself (as a gust or a push would change it).
     void SendCommand(int command, float value);
-    BodyState& mutable_body() { return body_; }
+    BodyState& mutable_body() {
+        derived_stale_ = true;
+        return body_;
+    }
     PilotControls& controls() { return controls_; }
     Autopilot& autopilot() { return autopilot_; }
 
@@ -78,6 +81,7 @@ private:
     void Pilot();
     void ReadBack();
     void Integrate();
+    void Derive();
     void Observe();
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Crashed() const;
@@ -99,10 +103,15 @@ private:
     Vec3 wind_world_mps_;
     Vec3 last_vel_world_;
     Vec3 last_rate_;
-    // Derived from the state by Observe, used again by the next frame's intake.
+    // Derived from the state after each frame and used again by the next frame's intake
+    // (again from the state itself when a test has moved the aircraft).
     Air air_{};
     Euler euler_;
+    Vec3 airflow_body_mps_;
+    double tas_mps_ = 0.0, aoa_rad_ = 0.0, beta_rad_ = 0.0;
+    bool derived_stale_ = true;
     Loads ground_loads_;
+    double contact_reach_m_ = 0.0;  // no tyre is farther than this from the centre of gravity
 
     // Read-back of the frame: loads about the centre of gravity, and the plug-in's totals.
     Loads plugin_loads_;
