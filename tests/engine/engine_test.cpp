@@ -139,6 +139,7 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     Command(kCutoffToggle, 1.0f);
     Step(2);  // the transition, then the first update of the lit engine
     EXPECT_NEAR(N(), 22.0 + 2.0 * kDt, 1e-9);
+    EXPECT_EQ(g().engine_speed, 22.0);  // published before the update
     EXPECT_EQ(Lever(), 0.2f);
     const int to_45 = StepUntil([&] { return N() > 45.0; }, Updates(30.0));
     EXPECT_NEAR(to_45, (45.0 - 22.0) / (2.0 * kDt), 2.0);
@@ -154,6 +155,8 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     EXPECT_EQ(g().flags[42], 0);
     EXPECT_EQ(g().flags[43], 0);
     EXPECT_NEAR(N(), 52.5 + 40.0 / 80.0 * 7.5, 1e-9);
+    // engine_egt at 56.25 %: a quarter of the way from 276 deg C at 55 % to 290 at 60 %.
+    EXPECT_NEAR(Egt(), 276.0 + 0.25 * 14.0, 1e-9);
     EXPECT_EQ(g().flags[5], 0);
     EXPECT_GT(fm().get_param(113), 0.0);
     EXPECT_EQ(fm().get_param(115), 1.0);
@@ -278,6 +281,8 @@ TEST_P(Idle, FromTemperatureAndAltitude) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, Idle,
                          ::testing::Values(IdleCase{"SeaLevel", 0.0, 15.0, 56.25},
+                                           IdleCase{"At1250ft", 1250.0, 15.0, 57.25},
+                                           IdleCase{"At3750ft", 3750.0, 15.0, 58.75},
                                            IdleCase{"At5000ft", 5000.0, 15.0, 59.25},
                                            IdleCase{"At12000ft", 12000.0, 15.0, 59.25},
                                            IdleCase{"Cold", 0.0, -40.0, 52.5},
@@ -305,6 +310,9 @@ TEST_P(FullThrottle, SpeedN1ThrustAndFuelFlow) {
     EXPECT_NEAR(N(), 102.0, 1e-9);
     EXPECT_NEAR(N1(), 92.0 + 47.0 / 48.0 * 14.0, 1e-9);
     EXPECT_NEAR(standin::Number("N1_RPM"), N1(), 1e-9);
+    // engine_egt at 102 %: two thirds of the way from 595 deg C to 600.
+    EXPECT_NEAR(Egt(), 595.0 + 2.0 / 3.0 * 5.0, 1e-9);
+    EXPECT_EQ(standin::Number("ENGINE_EGT"), Egt());
 
     // engine_thrust at 102 %: two thirds of the way from 5300 lbf to 5527 lbf.
     const double thrust_lbf = 5300.0 + 2.0 / 3.0 * (5527.0 - 5300.0);
