@@ -123,7 +123,16 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     // The start position takes the starter to 100 %; the engine motors toward 22 %, and
     // with the fuel off it does not light.
     Command(kEngineSwitch, 1.0f);
-    Step(Updates(15.0));
+    ASSERT_GT(StepUntil([&] { return N() > 0.0; }, Updates(2.0)), 0);
+    // Motoring runs at 5 %/s from rest and eases to 0.8 %/s from 20 % on.
+    double before = N();
+    Step();
+    EXPECT_NEAR(N() - before, 5.0 * kDt, 1e-9);
+    ASSERT_GT(StepUntil([&] { return N() >= 20.5; }, Updates(15.0)), 0);
+    before = N();
+    Step();
+    EXPECT_NEAR(N() - before, 0.8 * kDt, 1e-9);
+    Step(Updates(5.0));
     EXPECT_EQ(S(), 100.0);
     EXPECT_NEAR(N(), 22.0, 1e-9);
     EXPECT_NEAR(N1(), 22.0 / 40.0 * 92.0, 1e-9);
@@ -304,6 +313,15 @@ TEST_P(FullThrottle, SpeedN1ThrustAndFuelFlow) {
     Atmosphere(c.altitude_ft / 3.28084, 288.15);
     RunInFlight(c.altitude_ft > 10000.0 ? 300.0 : 170.0);  // at least 250 kt EAS
     Command(kThrottleAxis, -1.0f);
+    // The spool runs at the distance to the target per second, at most 9 %/s, and at no
+    // less than 3 %/s from 72 % on.
+    double before = N();
+    Step();
+    EXPECT_NEAR(N() - before, 9.0 * kDt, 1e-9);
+    ASSERT_GT(StepUntil([&] { return N() >= 100.0; }, Updates(15.0)), 0);
+    before = N();
+    Step();
+    EXPECT_NEAR(N() - before, 3.0 * kDt, 1e-9);
     Step(Updates(15.0));
     EXPECT_EQ(standin::Number("ControlInd_THROTTLE"), 100.0);
     EXPECT_EQ(Lever(), 1.0f);
