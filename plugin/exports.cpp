@@ -9,6 +9,7 @@
 #include "plugin/aircraft.h"
 #include "plugin/export.h"
 #include "plugin/global_params.h"
+#include "sim/start_conditions.h"
 #include "sim/step.h"
 
 using kestrum::g_aircraft;
@@ -67,9 +68,15 @@ KESTRUM_EXPORT void ed_fm_set_command(int command, float value) {
     kestrum::DispatchCommand(g_aircraft, G_Params, command, value);
 }
 
-KESTRUM_EXPORT void ed_fm_cold_start() {}
-KESTRUM_EXPORT void ed_fm_hot_start() {}
-KESTRUM_EXPORT void ed_fm_hot_start_in_air() {}
+KESTRUM_EXPORT void ed_fm_cold_start() {
+    kestrum::ApplyStartCondition(g_aircraft, kestrum::StartCondition::Cold);
+}
+KESTRUM_EXPORT void ed_fm_hot_start() {
+    kestrum::ApplyStartCondition(g_aircraft, kestrum::StartCondition::GroundHot);
+}
+KESTRUM_EXPORT void ed_fm_hot_start_in_air() {
+    kestrum::ApplyStartCondition(g_aircraft, kestrum::StartCondition::InAir);
+}
 
 KESTRUM_EXPORT void ed_fm_configure(const char* path) { (void)path; }
 KESTRUM_EXPORT void ed_fm_set_property_numeric(const char* name, float value) {

@@ -24,4 +24,11 @@ struct Hydraulics {
     Hydraulics() : host(BindHostServices()) {}
 };
 
+struct Global_Params;
+
+// One update of the pump, the four pressures and the turbine's deployment, with the wheel
+// brake commands (0 .. 1) that drain pressure 3; reads the engine speed from G_Params.
+void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_brake,
+                      double right_brake);
+
 }  // namespace kestrum
