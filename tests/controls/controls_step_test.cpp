@@ -13,6 +13,7 @@ void ed_fm_simulate(double dt);
 void ed_fm_release();
 double ed_fm_get_param(unsigned index);
 void ed_fm_suspension_feedback(int leg, const void* record);
+void ed_fm_set_draw_args_v2(float* args, int size);
 void ed_fm_set_atmosphere(double h, double t, double a, double rho, double p, double wind_x,
                           double wind_y, double wind_z);
 void ed_fm_set_current_state_body_axis(double, double, double, double vx, double vy,
@@ -189,6 +190,23 @@ TEST_F(ControlsStep, NoseWheelSteersFromThePedalsOnTheGround) {
     Run(1);
     EXPECT_EQ(G_Params.weight_on_wheels, 0);
     EXPECT_EQ(ed_fm_get_param(2005), 0.0);
+}
+
+TEST_F(ControlsStep, LaunchBarPositionAndFlag45SwitchReachTheHost) {
+    supplies.engine_pct = 55.0;
+    Seconds(1.0);
+    Struts(0.1);
+    gear.launch_bar_switch = true;
+    gear.flag45_switch = 0.5f;
+    float args[86] = {};
+    Run(84);  // 0.504 s at 1 per second
+    ed_fm_set_draw_args_v2(args, 86);
+    EXPECT_FLOAT_EQ(args[85], 0.504f);
+    Seconds(1.0);
+    ed_fm_set_draw_args_v2(args, 86);
+    EXPECT_EQ(args[85], 1.0f);
+    EXPECT_EQ(G_Params.flags[34], 1);
+    EXPECT_EQ(ed_fm_get_param(2122), 0.5);
 }
 
 TEST_F(ControlsStep, SpeedBrakeSeesTheEquivalentAirspeedInKnots) {
