@@ -49,7 +49,7 @@ TEST_F(ColdControls, WithoutPressureOnlyTheRudderMovesAndTheIndicationsFollowThe
     EXPECT_EQ(args[7], 0.5f);
 }
 
-TEST_F(ColdControls, TheMastersWheelsWarningNeedsTheHandleDown) {
+TEST_F(ColdControls, WheelsWarningLowAndSlowUntilTheHandleIsDown) {
     standin::SetNumber("ADJUSTED_ALTITUDE", 1000.0);
     standin::SetNumber("CURRENT_IAS", 140.0);
     plugin.Step();
