@@ -157,8 +157,13 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     EXPECT_EQ(S(), 100.0);
 
     // Running: the starter drops out and the engine settles at idle, 56.25 % at 15 deg C.
+    // The step burns what both the starter and the engine flowed in it.
+    const double fuel = fm().get_internal_fuel();
     Step();
     EXPECT_LT(S(), 100.0);
+    EXPECT_GT(fm().get_param(14), 0.0);
+    EXPECT_DOUBLE_EQ(fm().get_internal_fuel(),
+                     fuel - (fm().get_param(14) + fm().get_param(113)) * kDt);
     Step(Updates(10.0));
     EXPECT_EQ(S(), 0.0);
     EXPECT_EQ(g().flags[42], 0);
@@ -405,6 +410,34 @@ TEST_F(EngineTest, HalfAKilogramOfFuelStillRuns) {
     fm().set_internal_fuel(0.5);
     Step(Updates(30.0));
     EXPECT_NEAR(N(), 56.25, 1e-9);
+}
+
+TEST_F(EngineTest, GearDownInFlightHoldsTheThrottleAtApproachIdle) {
+    plugin.BodyState(150.0, 0.0, 0.0);
+    fm().hot_start_in_air();
+    Step(Updates(1.0));
+    Command(3016, kt::Plugin::Panel(5, 1.0f));  // gear handle down
+    Step(Updates(11.0));
+    ASSERT_EQ(fm().get_param(2002), 1.0);
+
+    // Throttle back, by the axis and by the steps: it stops at 37.7 %, so the lever never
+    // reaches IDLE and the cutoff cannot be selected.
+    Command(kThrottleAxis, 1.0f);
+    for (int i = 0; i < 50; ++i) Command(3071, 1.0f);
+    Step();
+    EXPECT_EQ(standin::Number("ControlInd_THROTTLE"), 37.7);
+    EXPECT_EQ(Lever(), static_cast<float>(0.377) * 0.8f + 0.2f);
+    Command(kCutoffToggle, 1.0f);
+    Step(Updates(20.0));
+    EXPECT_GT(Lever(), 0.2f);
+    EXPECT_NEAR(N(), 56.25 + 0.377 * (102.0 - 56.25), 1e-9);
+
+    // With weight on the wheels the floor goes.
+    plugin.Struts(0.1);
+    Step(2);
+    Command(3071, 1.0f);
+    Step();
+    EXPECT_DOUBLE_EQ(standin::Number("ControlInd_THROTTLE"), 36.7);
 }
 
 }  // namespace
