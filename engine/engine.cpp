@@ -27,7 +27,7 @@ constexpr double kMotoringSpeed = 22.0;        // percent, state 1
 constexpr double kLightOffSpeed = 55.0;        // percent, state 2 target
 constexpr double kRunningSpeed = 45.0;         // percent: state 3 above it, starter drops out
 constexpr double kStartingSpeedRate = 2.0;     // percent per second, state 2
-constexpr double kAirStartSpeed = 13.0;        // percent of windmilling that lights in flight
+constexpr double kAirStartSpeed = 13.0;        // percent: windmilling this fast lights in flight
 constexpr double kMaxIgnitionBoostC = 150.0;
 
 constexpr double kStarterEngagedSpeed = 90.0;  // percent: the engine motors from here
