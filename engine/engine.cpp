@@ -6,6 +6,7 @@
 #include "plugin/global_params.h"
 #include "sim/air_data.h"
 #include "systems/electrical.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -27,15 +28,13 @@ constexpr double kMotoringSpeed = 22.0;        // percent, state 1
 constexpr double kLightOffSpeed = 55.0;        // percent, state 2 target
 constexpr double kRunningSpeed = 45.0;         // percent: state 3 above it, starter drops out
 constexpr double kStartingSpeedRate = 2.0;     // percent per second, state 2
-constexpr double kAirStartSpeed = 13.0;        // percent of windmilling that lights in flight
+constexpr double kAirStartSpeed = 13.0;        // percent: windmilling this fast lights in flight
 constexpr double kMaxIgnitionBoostC = 150.0;
 
 constexpr double kStarterEngagedSpeed = 90.0;  // percent: the engine motors from here
 constexpr double kStarterFuelFlowKgH = 136.0;  // at 100 %
 
 enum EngineState { kOff = 0, kMotoring = 1, kStarting = 2, kRunning = 3 };
-
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 // Moves x toward t by rate x kUpdateIncrement, stopping at t.
 void MoveToward(double& x, double t, double rate) {

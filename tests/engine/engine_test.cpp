@@ -123,7 +123,16 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     // The start position takes the starter to 100 %; the engine motors toward 22 %, and
     // with the fuel off it does not light.
     Command(kEngineSwitch, 1.0f);
-    Step(Updates(15.0));
+    ASSERT_GT(StepUntil([&] { return N() > 0.0; }, Updates(2.0)), 0);
+    // Motoring runs at 5 %/s from rest and eases to 0.8 %/s from 20 % on.
+    double before = N();
+    Step();
+    EXPECT_NEAR(N() - before, 5.0 * kDt, 1e-9);
+    ASSERT_GT(StepUntil([&] { return N() >= 20.5; }, Updates(15.0)), 0);
+    before = N();
+    Step();
+    EXPECT_NEAR(N() - before, 0.8 * kDt, 1e-9);
+    Step(Updates(5.0));
     EXPECT_EQ(S(), 100.0);
     EXPECT_NEAR(N(), 22.0, 1e-9);
     EXPECT_NEAR(N1(), 22.0 / 40.0 * 92.0, 1e-9);
@@ -139,6 +148,7 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     Command(kCutoffToggle, 1.0f);
     Step(2);  // the transition, then the first update of the lit engine
     EXPECT_NEAR(N(), 22.0 + 2.0 * kDt, 1e-9);
+    EXPECT_EQ(g().engine_speed, 22.0);  // published before the update
     EXPECT_EQ(Lever(), 0.2f);
     const int to_45 = StepUntil([&] { return N() > 45.0; }, Updates(30.0));
     EXPECT_NEAR(to_45, (45.0 - 22.0) / (2.0 * kDt), 2.0);
@@ -147,13 +157,20 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     EXPECT_EQ(S(), 100.0);
 
     // Running: the starter drops out and the engine settles at idle, 56.25 % at 15 deg C.
+    // The step burns what both the starter and the engine flowed in it.
+    const double fuel = fm().get_internal_fuel();
     Step();
     EXPECT_LT(S(), 100.0);
+    EXPECT_GT(fm().get_param(14), 0.0);
+    EXPECT_DOUBLE_EQ(fm().get_internal_fuel(),
+                     fuel - (fm().get_param(14) + fm().get_param(113)) * kDt);
     Step(Updates(10.0));
     EXPECT_EQ(S(), 0.0);
     EXPECT_EQ(g().flags[42], 0);
     EXPECT_EQ(g().flags[43], 0);
     EXPECT_NEAR(N(), 52.5 + 40.0 / 80.0 * 7.5, 1e-9);
+    // engine_egt at 56.25 %: a quarter of the way from 276 deg C at 55 % to 290 at 60 %.
+    EXPECT_NEAR(Egt(), 276.0 + 0.25 * 14.0, 1e-9);
     EXPECT_EQ(g().flags[5], 0);
     EXPECT_GT(fm().get_param(113), 0.0);
     EXPECT_EQ(fm().get_param(115), 1.0);
@@ -278,6 +295,8 @@ TEST_P(Idle, FromTemperatureAndAltitude) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, Idle,
                          ::testing::Values(IdleCase{"SeaLevel", 0.0, 15.0, 56.25},
+                                           IdleCase{"At1250ft", 1250.0, 15.0, 57.25},
+                                           IdleCase{"At3750ft", 3750.0, 15.0, 58.75},
                                            IdleCase{"At5000ft", 5000.0, 15.0, 59.25},
                                            IdleCase{"At12000ft", 12000.0, 15.0, 59.25},
                                            IdleCase{"Cold", 0.0, -40.0, 52.5},
@@ -299,12 +318,24 @@ TEST_P(FullThrottle, SpeedN1ThrustAndFuelFlow) {
     Atmosphere(c.altitude_ft / 3.28084, 288.15);
     RunInFlight(c.altitude_ft > 10000.0 ? 300.0 : 170.0);  // at least 250 kt EAS
     Command(kThrottleAxis, -1.0f);
+    // The spool runs at the distance to the target per second, at most 9 %/s, and at no
+    // less than 3 %/s from 72 % on.
+    double before = N();
+    Step();
+    EXPECT_NEAR(N() - before, 9.0 * kDt, 1e-9);
+    ASSERT_GT(StepUntil([&] { return N() >= 100.0; }, Updates(15.0)), 0);
+    before = N();
+    Step();
+    EXPECT_NEAR(N() - before, 3.0 * kDt, 1e-9);
     Step(Updates(15.0));
     EXPECT_EQ(standin::Number("ControlInd_THROTTLE"), 100.0);
     EXPECT_EQ(Lever(), 1.0f);
     EXPECT_NEAR(N(), 102.0, 1e-9);
     EXPECT_NEAR(N1(), 92.0 + 47.0 / 48.0 * 14.0, 1e-9);
     EXPECT_NEAR(standin::Number("N1_RPM"), N1(), 1e-9);
+    // engine_egt at 102 %: two thirds of the way from 595 deg C to 600.
+    EXPECT_NEAR(Egt(), 595.0 + 2.0 / 3.0 * 5.0, 1e-9);
+    EXPECT_EQ(standin::Number("ENGINE_EGT"), Egt());
 
     // engine_thrust at 102 %: two thirds of the way from 5300 lbf to 5527 lbf.
     const double thrust_lbf = 5300.0 + 2.0 / 3.0 * (5527.0 - 5300.0);
@@ -379,6 +410,34 @@ TEST_F(EngineTest, HalfAKilogramOfFuelStillRuns) {
     fm().set_internal_fuel(0.5);
     Step(Updates(30.0));
     EXPECT_NEAR(N(), 56.25, 1e-9);
+}
+
+TEST_F(EngineTest, GearDownInFlightHoldsTheThrottleAtApproachIdle) {
+    plugin.BodyState(150.0, 0.0, 0.0);
+    fm().hot_start_in_air();
+    Step(Updates(1.0));
+    Command(3016, kt::Plugin::Panel(5, 1.0f));  // gear handle down
+    Step(Updates(11.0));
+    ASSERT_EQ(fm().get_param(2002), 1.0);
+
+    // Throttle back, by the axis and by the steps: it stops at 37.7 %, so the lever never
+    // reaches IDLE and the cutoff cannot be selected.
+    Command(kThrottleAxis, 1.0f);
+    for (int i = 0; i < 50; ++i) Command(3071, 1.0f);
+    Step();
+    EXPECT_EQ(standin::Number("ControlInd_THROTTLE"), 37.7);
+    EXPECT_EQ(Lever(), static_cast<float>(0.377) * 0.8f + 0.2f);
+    Command(kCutoffToggle, 1.0f);
+    Step(Updates(20.0));
+    EXPECT_GT(Lever(), 0.2f);
+    EXPECT_NEAR(N(), 56.25 + 0.377 * (102.0 - 56.25), 1e-9);
+
+    // With weight on the wheels the floor goes.
+    plugin.Struts(0.1);
+    Step(2);
+    Command(3071, 1.0f);
+    Step();
+    EXPECT_DOUBLE_EQ(standin::Number("ControlInd_THROTTLE"), 36.7);
 }
 
 }  // namespace

@@ -209,8 +209,9 @@ TEST(EngineUpdate, ApproachIdleNeedsTheGearDownAndNoWeightOnWheels) {
 }
 
 TEST(EngineUpdate, ThrottleLeverInSinglePrecision) {
-    // Throttle 0 gives the IDLE detent exactly; with the cutoff set the lever stays put.
-    for (const double throttle : {0.0, 37.7, 50.0, 100.0}) {
+    // Throttle 0 gives the IDLE detent exactly; 0.6 % and 5 % come out one float step
+    // higher than the same sum in double; with the cutoff set the lever stays put.
+    for (const double throttle : {0.0, 0.6, 5.0, 37.7, 50.0, 100.0}) {
         EngineRecords r;
         r.engine.core.throttle = throttle;
         r.Update();
