@@ -17,8 +17,10 @@ using namespace offline;
 
 class FlightTest : public ::testing::Test {
 protected:
-    // Starts a flight of a scenario given as text or as a built-in name.
-    void Fly(const std::string& text_or_name) {
+    // Starts a flight of a scenario given as text or as a built-in name; change edits the
+    // aircraft definition first.
+    template <typename Change>
+    void Fly(const std::string& text_or_name, Change change) {
         ParseError err;
         const bool builtin = text_or_name.find('\n') == std::string::npos;
         const bool parsed =
@@ -30,8 +32,12 @@ protected:
         ASSERT_TRUE(LoadAircraftDefinition(OFFLINE_HOST_DATA_DIR "/kestrum.aircraft", aircraft,
                                            err))
             << err.Text();
+        change(aircraft);
         std::string error;
         ASSERT_TRUE(flight->Start(scenario, aircraft, DefaultPluginPath(), error)) << error;
+    }
+    void Fly(const std::string& text_or_name) {
+        Fly(text_or_name, [](AircraftDefinition&) {});
     }
     // Flies for seconds (or to the end of the flight).
     void Run(double seconds) {
@@ -78,6 +84,39 @@ TEST_F(FlightTest, EveryFrameDrainsTheThrustAndTheSevenAerodynamicForces) {
     }
     double x, y, z, px, py, pz;
     EXPECT_FALSE(flight->plugin().api().add_local_force_component(x, y, z, px, py, pz));
+}
+
+TEST_F(FlightTest, TheInertiasFollowWhatTheMassChangeAsks) {
+    Fly(kCruise, [](AircraftDefinition& a) { a.inertia_kgm2 = {9000.0, 25000.0, 27000.0}; });
+    ASSERT_TRUE(flight->Step());
+    ASSERT_TRUE(flight->Step());
+    const Vec3 i = flight->mass().inertia_kgm2;
+    std::printf("inertias after two frames: %.2f %.2f %.2f kg m^2\n", i.x, i.y, i.z);
+    EXPECT_DOUBLE_EQ(i.x, 10247.0);
+    EXPECT_DOUBLE_EQ(i.y, 28268.8);
+    EXPECT_DOUBLE_EQ(i.z, 30032.72);
+    // The fuel burnt makes the aircraft lighter, and the mass change asks for nothing else.
+    Run(10.0);
+    EXPECT_NEAR(flight->mass().mass_kg, aircraft.empty_mass_kg + s().fuel_kg, 1e-9);
+    EXPECT_LT(s().fuel_kg, 1000.0);
+}
+
+TEST_F(FlightTest, AHeadwindSlowsTheGroundSpeedAndLeavesTheAirflowAlone) {
+    // Trimmed at the same airspeed with and without a 30 kt headwind, the plug-in must find
+    // the same angle of attack: the wind it is told about is the one the host flies in.
+    Fly(kCruise);
+    Run(60.0);
+    const double aoa_still = s().aoa_deg, gs_still = s().groundspeed_kt;
+    std::string windy = kCruise;
+    windy.insert(windy.find("duration_s"), "wind 90 30\n");
+    Fly(windy);
+    Run(60.0);
+    std::printf("at %.0f kt: angle of attack %.3f deg in still air, %.3f deg in a 30 kt "
+                "headwind; ground speed %.1f -> %.1f kt\n",
+                s().ias_kt, aoa_still, s().aoa_deg, gs_still, s().groundspeed_kt);
+    EXPECT_NEAR(s().aoa_deg, aoa_still, 0.05);
+    EXPECT_NEAR(s().tas_kt - s().groundspeed_kt, 30.0, 1.0);
+    EXPECT_NEAR(PluginForceWorld().y / Weight(), 1.0, 0.02);
 }
 
 TEST_F(FlightTest, ThrustPushesForwardInNewtonsAndTheBrakesHoldIt) {
