@@ -1,5 +1,6 @@
 // offline_host: flies Kestrum.so on a desk. See the README (offline host) for the options,
 // the scenario format and the outputs.
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,9 +109,14 @@ int main(int argc, char** argv) {
         else if (a == "--quiet") quiet = true;
         else if (a == "--help" || a == "-h") { std::fputs(kUsage, stdout); return 0; }
         else if (a == "--list") {
-            const char* names[] = {"default", "cold_start", "takeoff", "level", "config_cycle",
-                                   "landing", "glide"};
-            for (const char* n : names) std::printf("%s\t%s/scenarios/%s.scn\n", n, DataDir().c_str(), n);
+            const std::string dir = DataDir() + "/scenarios";
+            DIR* d = opendir(dir.c_str());
+            for (dirent* e = d ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".scn") == 0)
+                    std::printf("%-14s %s/%s\n", BaseName(name).c_str(), dir.c_str(), name.c_str());
+            }
+            if (d) closedir(d);
             return 0;
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "offline_host: unknown option %s\n%s", a.c_str(), kUsage);

@@ -4,6 +4,7 @@
 // land. Each prints its key figure.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -325,6 +326,30 @@ TEST_F(FlightTest, TheDefaultFlightEndsStoppedOnTheRunway) {
     EXPECT_GT(f.stopped_s, f.touchdown_s);
     EXPECT_LT(f.stop_along_m, aircraft.runway.length_m);
     EXPECT_FALSE(f.crashed);
+}
+
+// The same scenario flown twice, each time with a freshly loaded plug-in, ends in the same
+// state to the last bit: nothing of a previous flight, and nothing uninitialised, reaches
+// the next one on either side of the boundary.
+TEST_F(FlightTest, TheSameFlightTwiceEndsBitForBitTheSame) {
+    auto fly = [&] {
+        Fly("takeoff");
+        Run(60.0);
+        return s();
+    };
+    const Sample first = fly();
+    const Sample second = fly();
+    int differing = 0;
+    for (int i = 0; i < kChannelCount; ++i) {
+        const double a = first.*kChannels[i].value, b = second.*kChannels[i].value;
+        if (std::memcmp(&a, &b, sizeof a) != 0) {
+            ++differing;
+            ADD_FAILURE() << kChannels[i].name << ": " << a << " then " << b;
+        }
+    }
+    std::printf("two take-offs, 60 s each: %d of %d channels differ; height %.6f ft\n",
+                differing, kChannelCount, second.height_ft);
+    EXPECT_STREQ(first.flags, second.flags);
 }
 
 }  // namespace
