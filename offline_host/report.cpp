@@ -1,6 +1,7 @@
 #include "offline_host/report.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace offline {
@@ -21,8 +22,22 @@ bool TimeSeries::Open(const std::string& path, std::string& error) {
 
 void TimeSeries::Write(const Sample& s) {
     if (file_ == nullptr) return;
-    for (int i = 0; i < kChannelCount; ++i) std::fprintf(file_, "%.6g,", s.*kChannels[i].value);
-    std::fprintf(file_, "f%s\n", s.flags);
+    // One row formatted into a buffer (six significant digits, as %g), written at once.
+    // A value takes at most 13 characters ("-1.23457e+308"); the buffer holds a row of
+    // far more channels than there are.
+    char row[4096];
+    char* p = row;
+    char* const end = row + sizeof row - kestrum::kFlagCount - 8;
+    for (int i = 0; i < kChannelCount && end - p > 32; ++i) {
+        p = std::to_chars(p, end, s.*kChannels[i].value, std::chars_format::general, 6).ptr;
+        *p++ = ',';
+    }
+    *p++ = 'f';
+    const std::size_t flags = std::strlen(s.flags);
+    std::memcpy(p, s.flags, flags);
+    p += flags;
+    *p++ = '\n';
+    std::fwrite(row, 1, static_cast<std::size_t>(p - row), file_);
 }
 
 void TimeSeries::Close() {
