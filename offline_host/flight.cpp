@@ -215,11 +215,24 @@ void Flight::Pilot() {
                 break;
             case ActionKind::Axis: {
                 const double v = static_cast<double>(a.value);
+                // Moving an axis by hand takes it from the autopilot.
                 switch (a.axis) {
-                    case Axis::Pitch: Release(autopilot_, ModeGroup::Vertical); controls_.pitch = v; break;
-                    case Axis::Roll: Release(autopilot_, ModeGroup::Lateral); controls_.roll = v; break;
-                    case Axis::Yaw: Release(autopilot_, ModeGroup::Lateral); controls_.yaw = v; break;
-                    case Axis::Throttle: Release(autopilot_, ModeGroup::Speed); controls_.throttle = v; break;
+                    case Axis::Pitch:
+                        Release(autopilot_, ModeGroup::Vertical);
+                        controls_.pitch = v;
+                        break;
+                    case Axis::Roll:
+                        Release(autopilot_, ModeGroup::Lateral);
+                        controls_.roll = v;
+                        break;
+                    case Axis::Yaw:
+                        Release(autopilot_, ModeGroup::Lateral);
+                        controls_.yaw = v;
+                        break;
+                    case Axis::Throttle:
+                        Release(autopilot_, ModeGroup::Speed);
+                        controls_.throttle = v;
+                        break;
                     case Axis::Brakes: controls_.brakes = v; break;
                 }
                 break;
@@ -255,7 +268,8 @@ void Flight::Pilot() {
     for (const auto& ax : axes)
         if (ax.now != ax.sent) fm.set_command(ax.command, ax.value);
     sent_ = controls_;
-    for (int i = 0; i < command_count_; ++i) fm.set_command(commands_[i].number, commands_[i].value);
+    for (int i = 0; i < command_count_; ++i)
+        fm.set_command(commands_[i].number, commands_[i].value);
     command_count_ = 0;
 }
 

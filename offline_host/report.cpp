@@ -57,7 +57,8 @@ void PrintSummary(std::FILE* out, const Flight& flight, double wall_s) {
         std::fprintf(out, "  %8.1f s  %s\n", flight.events()[i].time_s, flight.events()[i].text);
     if (flight.event_count() == 0) std::fputs("  (none)\n", out);
     if (f.trim_count > 0) {
-        std::fputs("\nTrimmed level flight\n     kt       ft   AoA deg   stick  stabilator  throttle\n",
+        std::fputs("\nTrimmed level flight\n"
+                   "     kt       ft   AoA deg   stick  stabilator  throttle\n",
                    out);
         for (int i = 0; i < f.trim_count; ++i) {
             const TrimPoint& t = f.trims[i];

@@ -62,7 +62,8 @@ bool Parser::Header(const TextLine& line, bool& handled) {
         return Number(line, 1, k.what, *k.value) && End(line, 2);
     }
     if (w == "start") {
-        if (line.words.size() < 2) return Error(line, "expected 'start cold', 'start hot' or 'start air'");
+        if (line.words.size() < 2)
+            return Error(line, "expected 'start cold', 'start hot' or 'start air'");
         const std::string& kind = line.words[1];
         if (kind == "cold") st.kind = StartKind::Cold;
         else if (kind == "hot") st.kind = StartKind::Hot;

@@ -151,10 +151,9 @@ protected:
         Loads push;
         push.force_n = {push_n, 0, 0};
         const int frames = static_cast<int>(seconds / kDt);
+        auto ground = [&](const BodyState& x) { return ContactLoads(def, mass, x, cmd, contact); };
         for (int i = 0; i < frames; ++i) {
-            IntegrateFrame(body, mass, push,
-                           [&](const BodyState& x) { return ContactLoads(def, mass, x, cmd, contact); },
-                           kDt);
+            IntegrateFrame(body, mass, push, ground, kDt);
             SettleContact(def, mass, body, cmd, contact);
         }
     }
