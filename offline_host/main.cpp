@@ -33,6 +33,8 @@ const char* const kUsage =
     "  --plugin FILE     the plug-in to fly (default: Kestrum.so beside the program)\n"
     "  --duration S      fly S seconds at most (overrides the scenario)\n"
     "  --sample S        time-series period in seconds (overrides the scenario)\n"
+    "  --channels LIST   the time series' columns, comma-separated (default: all; the\n"
+    "                    plots need the default)\n"
     "  --no-plots        write the CSV only\n"
     "  --quiet           no progress line\n"
     "  --list            list the built-in scenarios\n";
@@ -78,7 +80,7 @@ int RunPlots(const std::string& csv, const std::string& out_dir, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string scenario_arg = "default", out_dir = "out", aircraft_arg, plugin_path;
+    std::string scenario_arg = "default", out_dir = "out", aircraft_arg, plugin_path, channels;
     double duration = -1.0, sample = -1.0;
     bool plots = true, quiet = false;
     for (int i = 1; i < argc; ++i) {
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
         else if (a == "--plugin") plugin_path = value("a file");
         else if (a == "--duration") duration = seconds("a positive number of seconds");
         else if (a == "--sample") sample = seconds("a positive number of seconds");
+        else if (a == "--channels") channels = value("a list of channel names");
         else if (a == "--no-plots") plots = false;
         else if (a == "--quiet") quiet = true;
         else if (a == "--help" || a == "-h") { std::fputs(kUsage, stdout); return 0; }
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
     const std::string csv_path = out_dir + "/" + prefix + ".csv";
     offline::TimeSeries csv;
     std::string error;
-    if (!csv.Open(csv_path, error)) {
+    if (!csv.Open(csv_path, channels, error)) {
         std::fprintf(stderr, "offline_host: %s\n", error.c_str());
         return 1;
     }
@@ -196,7 +199,7 @@ int main(int argc, char** argv) {
     if (progress_shown) std::fputc('\n', stderr);
     offline::PrintSummary(stdout, flight, wall_s);
     std::printf("\nTime series: %s\n", csv_path.c_str());
-    if (plots) {
+    if (plots && channels.empty()) {
         std::fflush(stdout);
         const int rc = RunPlots(csv_path, out_dir, prefix);
         if (rc != 0) {

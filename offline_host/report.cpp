@@ -8,15 +8,40 @@ namespace offline {
 
 TimeSeries::~TimeSeries() { Close(); }
 
-bool TimeSeries::Open(const std::string& path, std::string& error) {
+bool TimeSeries::Open(const std::string& path, const std::string& channels,
+                      std::string& error) {
     Close();
+    column_count_ = 0;
+    flags_ = channels.empty();
+    if (channels.empty()) {
+        for (int i = 0; i < kChannelCount; ++i) columns_[column_count_++] = i;
+    } else {
+        std::size_t start = 0;
+        while (start <= channels.size()) {
+            std::size_t comma = channels.find(',', start);
+            if (comma == std::string::npos) comma = channels.size();
+            const std::string name = channels.substr(start, comma - start);
+            start = comma + 1;
+            if (name == "flags") {
+                flags_ = true;
+                continue;
+            }
+            const int index = FindChannel(name.c_str());
+            if (index < 0) {
+                error = "no channel '" + name + "' (the CSV header of a full run lists them)";
+                return false;
+            }
+            if (column_count_ < 256) columns_[column_count_++] = index;
+        }
+    }
     file_ = std::fopen(path.c_str(), "w");
     if (file_ == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    for (int i = 0; i < kChannelCount; ++i) std::fprintf(file_, "%s,", kChannels[i].name);
-    std::fputs("flags\n", file_);
+    for (int i = 0; i < column_count_; ++i)
+        std::fprintf(file_, "%s%s", i ? "," : "", kChannels[columns_[i]].name);
+    std::fputs(flags_ ? (column_count_ ? ",flags\n" : "flags\n") : "\n", file_);
     return true;
 }
 
@@ -28,14 +53,19 @@ void TimeSeries::Write(const Sample& s) {
     char row[4096];
     char* p = row;
     char* const end = row + sizeof row - kestrum::kFlagCount - 8;
-    for (int i = 0; i < kChannelCount && end - p > 32; ++i) {
-        p = std::to_chars(p, end, s.*kChannels[i].value, std::chars_format::general, 6).ptr;
-        *p++ = ',';
+    for (int i = 0; i < column_count_ && end - p > 32; ++i) {
+        if (i > 0) *p++ = ',';
+        p = std::to_chars(p, end, s.*kChannels[columns_[i]].value, std::chars_format::general, 6)
+                .ptr;
     }
-    *p++ = 'f';
-    const std::size_t flags = std::strlen(s.flags);
-    std::memcpy(p, s.flags, flags);
-    p += flags;
+    if (flags_) {
+        // The flags as text ('f' first, so that no reader takes them for a number).
+        if (column_count_ > 0) *p++ = ',';
+        *p++ = 'f';
+        const std::size_t flags = std::strlen(s.flags);
+        std::memcpy(p, s.flags, flags);
+        p += flags;
+    }
     *p++ = '\n';
     std::fwrite(row, 1, static_cast<std::size_t>(p - row), file_);
 }

@@ -15,12 +15,17 @@ public:
     TimeSeries(const TimeSeries&) = delete;
     TimeSeries& operator=(const TimeSeries&) = delete;
 
-    bool Open(const std::string& path, std::string& error);  // writes the header
+    // Writes the header. channels: comma-separated channel names ("flags" for the flag
+    // column), empty for all of them.
+    bool Open(const std::string& path, const std::string& channels, std::string& error);
     void Write(const Sample& s);
     void Close();
 
 private:
     std::FILE* file_ = nullptr;
+    int columns_[256];   // kChannels indices
+    int column_count_ = 0;
+    bool flags_ = true;
 };
 
 void PrintSummary(std::FILE* out, const Flight& flight, double wall_s);
