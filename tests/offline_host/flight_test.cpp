@@ -157,6 +157,25 @@ TEST_F(FlightTest, AtRestTheStrutsSettleAndTheBrakesHold) {
     EXPECT_LT(std::fabs(s().pitch_deg), 3.0);
 }
 
+TEST_F(FlightTest, TheRightPedalSteersTheNoseWheelToTheRight) {
+    // Taxiing: the plug-in's nose-wheel parameter (2005, positive to the left) turns the
+    // wheel the way the pedal asks, and the tyres carry the aircraft round.
+    Fly("\nstart hot\nduration_s 60\nat 0.1 throttle 0.2\nwhen groundspeed_kt > 15 throttle 0\n"
+        "after 0 yaw 1\n");
+    while (s().pedals == 0.0 && flight->Step()) {
+    }
+    Run(5.0);
+    const double turned = WrapDeg(s().heading_deg - 90.0);
+    std::printf("taxiing at %.1f kt with the right pedal: steering %.3f, turned %.1f deg right, "
+                "%.1f m right of the centre line\n",
+                s().groundspeed_kt, s().steering, turned, s().cross_m);
+    EXPECT_GT(s().groundspeed_kt, 3.0);
+    EXPECT_LT(s().steering, -0.1);
+    EXPECT_GT(turned, 10.0);
+    EXPECT_GT(s().cross_m, 5.0);
+    EXPECT_LT(std::fabs(s().roll_deg), 10.0);  // leaning out of the turn, still on its wheels
+}
+
 TEST_F(FlightTest, TrimmedLevelFlightLiftBalancesWeightAndTheAttitudeHolds) {
     Fly(kCruise);
     Run(60.0);
