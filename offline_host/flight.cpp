@@ -556,8 +556,8 @@ bool Flight::Step() {
     const Autopilot& ap = autopilot_;
     const bool steady = ap.speed_on && ap.vertical_on && ap.vertical == Mode::Altitude &&
                         !on_ground && std::fabs(s.ias_kt - ap.speed_target_kt) < 1.5 &&
-                        std::fabs(s.altitude_ft - ap.vertical_target) < 50.0 &&
-                        std::fabs(s.vs_fpm) < 60.0 && std::fabs(s.q_dps) < 0.3 &&
+                        std::fabs(s.altitude_ft - ap.vertical_target) < 60.0 &&
+                        std::fabs(s.vs_fpm) < 100.0 && std::fabs(s.q_dps) < 0.3 &&
                         std::fabs(s.roll_deg) < 2.0;
     if (!steady) {
         trim_since_s_ = -1.0;
