@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "plugin/global_params.h"
 #include "plugin/host_services.h"
 
 namespace kestrum {
@@ -26,9 +27,15 @@ struct DeviceLinks {
 // The process-wide object; null before the first install-path call and after release.
 extern DeviceLinks* g_device_links;
 
-// Replaces any earlier object with a fresh, unlinked one and takes its handles.
+// Replaces any earlier object with a fresh, unlinked one and takes its handles. Without
+// memory for a new one, nothing changes.
 void CreateDeviceLinks();
 // Destroys the object, if any, and forgets it.
 void DestroyDeviceLinks();
+
+// Once per step while the object exists: links the receiver to the host's electric system
+// until it reports power, then tunes it from the dials and publishes its deviations and
+// marker flags (31 to 33).
+void UpdateDeviceLinks(DeviceLinks& links, Global_Params& g);
 
 }  // namespace kestrum

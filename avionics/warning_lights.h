@@ -50,4 +50,8 @@ struct WarningLights {
     void ClearLatches() { new_alert_latch = warning_latch = caution_latch = 0; }
 };
 
+// Once per step, after the exterior lights and before the gear: the advisories, then the
+// flags to lamps (while the bus is powered), the master flasher and the head-up cues.
+void UpdateWarningLights(WarningLights& w, const Global_Params& g, double dt);
+
 }  // namespace kestrum

@@ -1,5 +1,7 @@
 #include "plugin/aircraft.h"
 
+#include "avionics/device_links.h"
+
 namespace kestrum {
 
 Aircraft::Aircraft() {
@@ -11,6 +13,8 @@ Aircraft::Aircraft() {
     handles.fm_master = RequestHandle(host, "TEST_FmMaster");
     handles.net_master = RequestHandle(host, "TEST_netMaster");
 }
+
+Aircraft::~Aircraft() { DestroyDeviceLinks(); }
 
 Aircraft g_aircraft;
 

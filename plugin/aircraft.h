@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "aero/aero_model.h"
 #include "aero/engine_tables.h"
 #include "avionics/warning_lights.h"
 #include "controls/dispatcher.h"
@@ -23,7 +24,7 @@ namespace kestrum {
 struct Aircraft {
     EngineTables engine_tables;                          // 1
     AirData air;                                         // 2
-    // 3: the aerodynamic model takes its place here.
+    AeroModel aero{air};                                 // 3
     FuelRecord fuel;                                     // 4
     DamageCanopy damage_canopy;                          // 5
     Electrical electrical;                               // 6
@@ -49,6 +50,7 @@ struct Aircraft {
     double mass_change = 0.0;          // always 0; the step clears it
 
     Aircraft();
+    ~Aircraft();  // also frees a device-link object the host never released
     Aircraft(const Aircraft&) = delete;
     Aircraft& operator=(const Aircraft&) = delete;
 };

@@ -37,11 +37,26 @@ KESTRUM_EXPORT bool ed_fm_add_local_force_component(double& x, double& y, double
         pos_z = core.thrust_point.z;
         return true;
     }
+    kestrum::BoundedList<kestrum::ForceRecord>& forces = g_aircraft.aero.forces;
+    if (!forces.empty()) {
+        const kestrum::ForceRecord f = forces.back();
+        forces.pop();
+        x = f.force_x;
+        y = f.force_y;
+        z = f.force_z;
+        pos_x = f.point_x;
+        pos_y = f.point_y;
+        pos_z = f.point_z;
+        return true;
+    }
     return false;
 }
 
 KESTRUM_EXPORT void ed_fm_add_local_moment(double& x, double& y, double& z) {
-    (void)x, (void)y, (void)z;
+    const kestrum::BodyVector& m = g_aircraft.aero.moment;
+    x = m.x;
+    y = m.y;
+    z = m.z;
 }
 
 KESTRUM_EXPORT void ed_fm_add_local_force(double& x, double& y, double& z, double& pos_x,
@@ -49,7 +64,7 @@ KESTRUM_EXPORT void ed_fm_add_local_force(double& x, double& y, double& z, doubl
     (void)x, (void)y, (void)z, (void)pos_x, (void)pos_y, (void)pos_z;
 }
 
-KESTRUM_EXPORT double ed_fm_get_shake_amplitude() { return 0.0; }
+KESTRUM_EXPORT double ed_fm_get_shake_amplitude() { return g_aircraft.aero.shake_amplitude; }
 
 KESTRUM_EXPORT double ed_fm_get_param(unsigned index) {
     const kestrum::Starter& starter = g_aircraft.engine.starter;

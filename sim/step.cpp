@@ -178,7 +178,7 @@ void VelocityVectorAngles(Aircraft& a, const Global_Params& g) {
 
 void SimulationEvents(Aircraft& a, Global_Params& g) {
     const double e = g.event_param;
-    (void)a;  // the event's moment kick acts on the aerodynamic moment once it exists
+    if (e == 2.0) a.aero.moment.z -= 120000.0;
     const double n = a.engine.core.speed / 100.0;
     if (n > 0.98 && e == 1.0) {
         g.event_state = 1.0;
@@ -213,18 +213,25 @@ void SimulateStep(Aircraft& a, double dt) {
     // 9. Bleed pressure.
     BleedPressure(a, g);
     // 10. Hydraulics.
+    UpdateHydraulics(a.hydraulics, g, dt, a.gear.left.brake_command, a.gear.right.brake_command);
     // 11. Air-driven turbine.
     AirDrivenTurbine(a, dt);
     // 12. Electrics, with N / 100.
+    UpdateElectrical(a.electrical, g, dt, a.engine.core.speed / 100.0);
     // 13. Canopy.
     Canopy(a, g, dt);
     // 14. Cockpit lighting.
     CockpitLighting(a);
     // 15. Exterior lights, warning lights, landing gear.
+    UpdateWarningLights(a.warnings, g, dt);
     // 16. Positioner.
     PositionerUpdate(a, g, dt);
     // 17. Flight controls, speed brake, flaps and slats.
     // 18. Aerodynamic coefficients and forces.
+    const AeroAngles angles{g.aoa_deg, g.aoa_rad, g.aoa_units};
+    UpdateAeroCoefficients(a.aero, a.controls.state, angles, a.gear.AnyStrutCompressed());
+    BuildAeroForces(a.aero, a.controls.surfaces, a.controls.state, angles,
+                    GearLegPositions{g.nose_leg, g.left_leg, g.right_leg}, dt);
     // 19. CCIP.
     CcipAngle(a, g);
     // 20. Velocity vector.
@@ -232,6 +239,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 21. Engine running without the arming flag.
     g.flags[10] = (g.engine_speed >= 60.0 && !a.dispatcher.arming) ? 1 : 0;
     // 22. Device links, while the object exists.
+    if (g_device_links) UpdateDeviceLinks(*g_device_links, g);
     // 23. Simulation events.
     SimulationEvents(a, g);
 

@@ -30,4 +30,15 @@ struct Electrical {
     Electrical();
 };
 
+struct Global_Params;
+
+// One update of the batteries, the generator and the bus; n is the engine speed / 100.
+// The bus follows the generator one update late: this update's bus comes from the
+// generator-online flag left by the previous one.
+void UpdateElectrical(Electrical& e, Global_Params& g, double dt, double n);
+
+// Batteries full, every switch on, generator and both buses on line, and the two bus
+// parameters at 28 V; the bus voltages themselves follow at the next update.
+void SetElectricalHotState(Electrical& e);
+
 }  // namespace kestrum

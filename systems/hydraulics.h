@@ -24,4 +24,15 @@ struct Hydraulics {
     Hydraulics() : host(BindHostServices()) {}
 };
 
+struct Global_Params;
+
+// One update of the pump, the four pressures and the turbine's deployment, with the wheel
+// brake commands (0 .. 1) that drain pressure 3; reads the engine speed from G_Params.
+void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_brake,
+                      double right_brake);
+
+// The pilot's hydraulic reset: clears the low-engine-speed latch with the engine above
+// 45 %, and both turbine latches once the pump has come back above 1800.
+void ResetHydraulics(Hydraulics& h, const Global_Params& g);
+
 }  // namespace kestrum
