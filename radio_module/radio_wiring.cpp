@@ -1,0 +1,92 @@
+#include "radio_module/radio_wiring.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include <lua.hpp>
+
+namespace tolvane {
+
+RadioWiring g_wiring;
+
+const char kLinkByNumber[] = "return GetDevice(%d).link\n";
+const char kSelfLink[] = "return GetSelf().link";
+const char kLinkTextByNumber[] = "return string.sub(tostring(GetDevice(%d).link) , 10)\n";
+
+namespace {
+
+constexpr const char kShowMessage[] = "print_message_to_user('%s')";
+constexpr const char kShowFailure[] = "print_message_to_user('Error %d Initializing Radio')";
+constexpr const char kShowCallForm[] =
+    "print_message_to_user('Syntax: Tolvane(devices.UHF_RADIO, devices.INTERCOM, "
+    "devices.ELECTRIC_SYSTEM)')";
+
+constexpr int kMessageSize = 460;      // at most 459 characters of message
+constexpr int kMessageTextSize = 199;  // at most 198 characters of script text
+
+// Addresses are offset as integers: a link is the host's, not an object of ours.
+void* Before(const void* p, int bytes) {
+    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) -
+                                   static_cast<std::uintptr_t>(bytes));
+}
+
+}  // namespace
+
+void RunSnippet(lua_State* L, const char* text) {
+    if (luaL_loadstring(L, text) == 0) lua_pcall(L, 0, LUA_MULTRET, 0);
+}
+
+void RunNumberSnippet(lua_State* L, const char* format, int number) {
+    char text[kSnippetSize];
+    std::snprintf(text, sizeof text, format, number);
+    RunSnippet(L, text);
+}
+
+void* DeviceFromLink(lua_State* L, int index) {
+    const void* link = lua_touserdata(L, index);
+    return link ? Before(link, kLinkOffset) : nullptr;
+}
+
+void* DeviceFromLinkText(const char* text) {
+    if (text == nullptr) return nullptr;
+    void* link = nullptr;
+    if (std::sscanf(text, "%p.0", &link) < 1 || link == nullptr) return nullptr;
+    return Before(link, kLinkOffset);
+}
+
+void ReportToUser(lua_State* L, const char* format, ...) {
+    char message[kMessageSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    // A cut that loses the closing "')" leaves a text that fails to load: the user then sees
+    // nothing, while standard output still has the whole message.
+    char text[kMessageTextSize];
+    if (std::snprintf(text, sizeof text, kShowMessage, message) >= 0) RunSnippet(L, text);
+    std::printf("%s\n", message);
+}
+
+int ReportSetupFailure(lua_State* L, int code) {
+    RunNumberSnippet(L, kShowFailure, code);
+    RunSnippet(L, kShowCallForm);
+    lua_pushinteger(L, code);
+    return 1;
+}
+
+int DeviceNumber(lua_State* L, int index) {
+    const auto low = static_cast<std::uint32_t>(lua_tointeger(L, index));
+    return static_cast<int>(low);
+}
+
+bool AppendCommunicator(void* communicator) noexcept {
+    try {
+        g_wiring.communicators.push_back(communicator);
+        return true;
+    } catch (...) {  // out of memory: the radio is wired but gets no PTT number
+        return false;
+    }
+}
+
+}  // namespace tolvane

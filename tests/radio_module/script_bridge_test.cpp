@@ -1,0 +1,160 @@
+// The module's routines for talking to the script engine and its host binding table, linked
+// in directly and run in a real Lua 5.1 state of the test environment.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include "radio_module/host_radio_api.h"
+#include "radio_module/radio_wiring.h"
+#include "standin_host/standin.h"
+#include "tests/radio_module/script_env.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct Reported {
+    Strings shown;
+    std::string out;
+};
+
+// What ReportToUser shows and writes for one message.
+Reported Report(const std::string& message) {
+    rt::ScriptEnv env(/*load_module=*/false);
+    lua_pushstring(env.state(), message.c_str());
+    lua_setglobal(env.state(), "__message");
+    // Through a C function so that the call runs inside the test environment's recorder.
+    lua_pushcfunction(env.state(), [](lua_State* L) {
+        lua_getglobal(L, "__message");
+        tolvane::ReportToUser(L, "%s", lua_tostring(L, -1));
+        return 0;
+    });
+    lua_setglobal(env.state(), "__report");
+    const rt::CallResult r = env.Run("__report()");
+    EXPECT_FALSE(r.raised);
+    return {r.shown, r.out};
+}
+
+TEST(ReportToUser, ShowsAMessageThatFitsAndWritesItToStandardOutput) {
+    const std::string message(170, 'm');  // 170 + the 25 characters of the text: 195
+    const Reported r = Report(message);
+    EXPECT_EQ(r.shown, Strings{message});
+    EXPECT_EQ(r.out, message + "\n");
+}
+
+TEST(ReportToUser, ALongMessageReachesStandardOutputWholeWhileTheUserSeesNothing) {
+    // The script text is cut at 198 characters, losing its closing "')": it fails to load.
+    const std::string message(200, 'x');
+    const Reported r = Report(message);
+    EXPECT_TRUE(r.shown.empty());
+    EXPECT_EQ(r.out, message + "\n");
+}
+
+TEST(ReportToUser, MessagesAreCutAt459Characters) {
+    const Reported r = Report(std::string(600, 'y'));
+    EXPECT_EQ(r.out, std::string(459, 'y') + "\n");
+}
+
+TEST(ReportSetupFailure, ShowsTheCodeAndTheCallFormAndPushesTheCode) {
+    rt::ScriptEnv env(/*load_module=*/false);
+    lua_pushcfunction(env.state(), [](lua_State* L) { return tolvane::ReportSetupFailure(L, -2); });
+    lua_setglobal(env.state(), "__fail");
+    const rt::CallResult r = env.Run("return __fail()");
+    EXPECT_EQ(r.values, Strings{"-2"});
+    EXPECT_EQ(r.shown, (Strings{"Error -2 Initializing Radio",
+                                "Syntax: Tolvane(devices.UHF_RADIO, devices.INTERCOM, "
+                                "devices.ELECTRIC_SYSTEM)"}));
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(RunSnippet, LeavesResultsOrTheErrorMessageOnTheStack) {
+    rt::ScriptEnv env(/*load_module=*/false);
+    lua_State* L = env.state();
+    lua_settop(L, 0);
+    tolvane::RunSnippet(L, "return 1, 2");
+    EXPECT_EQ(lua_gettop(L), 2);
+    tolvane::RunSnippet(L, "return GetDevice(99).link");  // fails when called
+    EXPECT_EQ(lua_gettop(L), 3);
+    EXPECT_TRUE(lua_isstring(L, 3));
+    EXPECT_EQ(tolvane::DeviceFromLink(L, 3), nullptr);
+    tolvane::RunSnippet(L, "return (");  // fails to load
+    EXPECT_EQ(lua_gettop(L), 4);
+    EXPECT_TRUE(lua_isstring(L, 4));
+}
+
+TEST(DeviceFromLink, BothFormsOfALinkGiveTheObject32BytesBeforeIt) {
+    alignas(16) static unsigned char device[64];
+    rt::ScriptEnv env(/*load_module=*/false);
+    env.SetLink(5, device + 32);
+    lua_State* L = env.state();
+    lua_settop(L, 0);
+    tolvane::RunNumberSnippet(L, tolvane::kLinkByNumber, 5);
+    tolvane::RunNumberSnippet(L, tolvane::kLinkTextByNumber, 5);
+    ASSERT_EQ(lua_gettop(L), 2);
+    EXPECT_EQ(tolvane::DeviceFromLink(L, 1), device);
+    EXPECT_EQ(tolvane::DeviceFromLinkText(lua_tostring(L, 2)), device);
+}
+
+TEST(DeviceFromLinkText, ScansAnAddressOrGivesNull) {
+    struct Row {
+        const char* text;
+        std::uintptr_t object;
+    } const rows[] = {
+        {" 0x1000", 0x1000 - 32}, {"0x1000.0", 0x1000 - 32}, {"0x1000", 0x1000 - 32},
+        {"", 0},  {"nil", 0}, {"0x0", 0}, {"[string \"return\"]:1: error", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(tolvane::DeviceFromLinkText(row.text)),
+                  row.object);
+    }
+    EXPECT_EQ(tolvane::DeviceFromLinkText(nullptr), nullptr);
+}
+
+// The names are what g++ makes of the declarations in platform/host_classes.h: each one is
+// exported by the stand-in host, which defines those members, and names its member.
+TEST(HostRadioApi, NamesAreTheCompilersNamesOfTheDeclaredMembers) {
+    const char* members[tolvane::kHostRadioEntryCount] = {
+        "cockpit::avUHF_ARC_164::connect_electric(EagleFM::Elec::ItemBase&)",
+        "cockpit::avBaseRadio::getCommunicator()",
+        "cockpit::avCommunicator::setOnOff(bool)",
+        "cockpit::avCommunicator::setReceiverOnOff(bool)",
+        "cockpit::avCommunicator::setTransmitterOnOff(bool)",
+        "cockpit::avCommunicator::setAsCurrent()",
+        "cockpit::avIntercom::pushToTalk(bool)",
+        "cockpit::avSimpleElectricSystem::getDCbus(int)",
+    };
+    void* cockpit = dlopen("CockpitBase.so", RTLD_NOLOAD | RTLD_NOW);
+    ASSERT_NE(cockpit, nullptr);
+    for (int i = 0; i < tolvane::kHostRadioEntryCount; ++i) {
+        const char* name = tolvane::kHostRadioNames[i];
+        SCOPED_TRACE(name);
+        int status = -1;
+        char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_STREQ(demangled, members[i]);
+        std::free(demangled);
+        EXPECT_NE(dlsym(cockpit, name), nullptr);
+    }
+}
+
+TEST(HostRadioApi, BindingFillsEveryEntryFromTheLoadedHostModule) {
+    void* cockpit = dlopen("CockpitBase.so", RTLD_NOLOAD | RTLD_NOW);
+    ASSERT_NE(cockpit, nullptr);
+    const tolvane::HostRadioApi api = tolvane::BindHostRadioApi();
+    void* entries[tolvane::kHostRadioEntryCount];
+    std::memcpy(entries, &api, sizeof entries);
+    for (int i = 0; i < tolvane::kHostRadioEntryCount; ++i)
+        EXPECT_EQ(entries[i], dlsym(cockpit, tolvane::kHostRadioNames[i])) << i;
+    // And the entries are callable as the module calls them: object first.
+    EXPECT_EQ(api.getDCbus(standin::ElectricSystemObject(), 2), standin::DcBusWire());
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// A cockpit script state as the host gives one to a device script: the standard libraries,
+// GetDevice / GetSelf with each device's link, the devices table and print_message_to_user,
+// which records what the user is shown. Calls capture what the process writes to standard
+// output meanwhile.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+namespace rt {
+
+// Device numbers of the test cockpit.
+constexpr int kIntercom = 2;
+constexpr int kElectricSystem = 3;
+constexpr int kRadio1 = 11;  // radio k is device kRadio1 + k, stand-in radio k
+constexpr int kUnknown = 99;
+
+struct CallResult {
+    bool raised;                       // the call raised a script error
+    std::vector<std::string> values;   // its results, as tostring() gives them
+    std::vector<std::string> shown;    // messages shown to the user during the call
+    std::string out;                   // standard output during the call
+};
+
+class ScriptEnv {
+public:
+    // With load_module, runs require("Tolvane") with package.cpath at the build's module.
+    explicit ScriptEnv(bool load_module = true);
+    ~ScriptEnv();
+    ScriptEnv(const ScriptEnv&) = delete;
+    ScriptEnv& operator=(const ScriptEnv&) = delete;
+
+    lua_State* state() const { return L_; }
+    void SetLink(int device, void* link);   // null: the device has no link field
+    void RemoveDevice(int device);          // GetDevice answers nil for it
+    void SetSelf(int device);               // the device whose script this is
+
+    // Runs a chunk ("return Tolvane.PTT(1)") and reports what it returned, showed and wrote.
+    CallResult Run(const std::string& chunk);
+
+private:
+    static int PrintMessage(lua_State* L);
+    lua_State* L_;
+    std::vector<std::string> shown_;
+};
+
+// Captures standard output, at the descriptor level, between construction and Take().
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    std::string Take();
+
+private:
+    int saved_;
+    int file_;
+    bool taken_;
+};
+
+}  // namespace rt
