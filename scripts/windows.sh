@@ -21,12 +21,13 @@ check() { "$@" || status=1; }
 check "${tools[@]}" exports --objdump "$objdump" --library Kestrum "$win/bin/Kestrum.dll"
 check "${tools[@]}" imports --objdump "$objdump" "$win/bin/Kestrum.dll"
 names=(--kestrum-dll "$win/bin/Kestrum.dll" --kestrum-so "$linux/lib/Kestrum.so")
-if [[ -f $win/bin/Tolvane.dll ]]; then
+tolvane=$win/lib/Tolvane.dll  # a loadable module, not a linked library: lib/, not bin/
+if [[ -f $tolvane ]]; then
   lua_dll=$(sed -n 's/^TOLVANE_LUA_DLL:[A-Z]*=//p' "$win/CMakeCache.txt")
-  check "${tools[@]}" exports --objdump "$objdump" --library Tolvane "$win/bin/Tolvane.dll"
+  check "${tools[@]}" exports --objdump "$objdump" --library Tolvane "$tolvane"
   check "${tools[@]}" imports --objdump "$objdump" --lua-dll "$lua_dll" \
-    --lua-def "$root/windows/lua51.def" "$win/bin/Tolvane.dll"
-  names+=(--tolvane-dll "$win/bin/Tolvane.dll" --tolvane-so "$linux/lib/Tolvane.so")
+    --lua-def "$root/windows/lua51.def" "$tolvane"
+  names+=(--tolvane-dll "$tolvane" --tolvane-so "$linux/lib/Tolvane.so")
 fi
 mkdir -p "$win/names"
 check "${tools[@]}" names --cxx "$(command -v g++)" --source "$root/windows/host_members.cpp" \

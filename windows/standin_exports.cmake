@@ -29,7 +29,7 @@ foreach(t CockpitBase WorldGeneral)
   add_custom_command(TARGET ${t} PRE_LINK
     COMMAND Python3::Interpreter ${windows_dir}/wintools.py def --nm ${CMAKE_NM}
       --pairs ${host_pairs} --library ${t}.dll -o ${def} $<TARGET_OBJECTS:${t}>
-    VERBATIM)
+    VERBATIM COMMAND_EXPAND_LISTS)
   target_link_options(${t} PRIVATE ${def})
   set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${host_pairs})
 endforeach()

@@ -199,7 +199,7 @@ def cmd_exports(a):
     if len(exports) != len(set(exports)):
         status |= fail("%s exports a name twice" % a.dll)
     if status == 0:
-        print("ok: %s exports exactly its %d plain names" % (a.dll, len(want)))
+        print("ok: %s exports its plain names and nothing else (%d)" % (a.dll, len(want)))
     return status
 
 
