@@ -19,6 +19,7 @@
 
 #include "plugin/global_params.h"
 #include "standin_host/standin.h"
+#include "tests/support/exports.h"
 
 namespace {
 
@@ -51,33 +52,8 @@ void* Symbol(void* module, const char* name) {
     std::exit(2);
 }
 
-// The exports the scenario uses, with the host's signatures.
-struct Plugin {
-    void (*simulate)(double);
-    void (*set_atmosphere)(double, double, double, double, double, double, double, double);
-    void (*set_current_mass_state)(double, double, double, double, double, double, double);
-    void (*set_current_state)(double, double, double, double, double, double, double, double,
-                              double, double, double, double, double, double, double, double,
-                              double, double, double);
-    void (*set_current_state_body_axis)(double, double, double, double, double, double, double,
-                                        double, double, double, double, double, double, double,
-                                        double, double, double, double, double, double);
-    void (*set_surface)(double, double, unsigned, double, double, double);
-    void (*suspension_feedback)(int, const void*);
-    void (*set_command)(int, float);
-    bool (*add_local_force_component)(double&, double&, double&, double&, double&, double&);
-    void (*add_local_moment)(double&, double&, double&);
-    double (*get_param)(unsigned);
-    double (*get_shake_amplitude)();
-    void (*set_draw_args_v2)(float*, int);
-    void (*set_fc3_cockpit_draw_args_v2)(float*, int);
-    bool (*change_mass)(double&, double&, double&, double&, double&, double&, double&);
-    double (*get_internal_fuel)();
-    void (*set_internal_fuel)(double);
-    void (*cold_start)();
-    void (*release)();
-    void (*set_plugin_data_install_path)(const char*);
-    bool (*pop_simulation_event)(void*);
+// The exports the scenario uses (the others stay null) and G_Params.
+struct Plugin : kt::Exports {
     kestrum::Global_Params* g;
 };
 
@@ -214,12 +190,12 @@ void Inputs(const Plugin& fm, long step, bool airborne) {
                          speed * std::sin(heading), 0, h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);
     fm.set_current_state_body_axis(0, 0, 0, vx, vy, vz, 0, 0, 0, 0, 0, 0, p, -r, q, heading,
                                    pitch, roll, aoa, beta);
-    double suspension[9] = {};
-    suspension[7] = airborne ? 0.0 : 0.1;  // byte offset 56: strut compression
-    fm.suspension_feedback(0, suspension);
-    fm.suspension_feedback(2, suspension);
-    suspension[8] = airborne ? 0.0 : 0.5;  // byte offset 64: right-main feedback value
-    fm.suspension_feedback(1, suspension);
+    kt::Suspension suspension{};
+    suspension.values[7] = airborne ? 0.0 : 0.1;  // byte offset 56: strut compression
+    fm.suspension_feedback(0, &suspension);
+    fm.suspension_feedback(2, &suspension);
+    suspension.values[8] = airborne ? 0.0 : 0.5;  // byte offset 64: right-main feedback value
+    fm.suspension_feedback(1, &suspension);
 }
 
 // One frame's read-back as the host does it, printed when step is a report step.
@@ -236,7 +212,7 @@ void ReadBack(const Plugin& fm, long step, bool report) {
     static float external[2048], cockpit[2048];
     fm.set_draw_args_v2(external, 2048);
     fm.set_fc3_cockpit_draw_args_v2(cockpit, 2048);
-    unsigned char event[580] = {};
+    kt::SimEvent event{};
     const bool popped = fm.pop_simulation_event(event);
     if (!report) return;
     Put("forces", step, count);
