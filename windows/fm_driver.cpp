@@ -106,7 +106,7 @@ void PutIndexed(const char* what, int index, long step, double value) {
 }
 
 constexpr double kDt = 0.006;
-constexpr long kGroundSteps = 5000;  // 30 s: power up, start the engine, spool up
+constexpr long kGroundSteps = 9000;  // 54 s: power up, start the engine, spool up
 constexpr long kFlightSteps = 3000;  // 18 s in the air
 constexpr long kReportEvery = 250;
 constexpr double kPi = 3.14159265358979323846;
@@ -116,7 +116,9 @@ float Panel(int panel, float position) {
     return static_cast<float>(panel) + (position + 2.0f) / 8.0f;
 }
 
-// Pilot commands on the ground, by step.
+// Pilot commands on the ground, by step: power, then the engine start. The starter runs to
+// its ready speed (87 %) in about 2640 steps; the start position takes it on to engage the
+// engine, and leaving the cutoff lights it.
 void GroundCommands(const Plugin& fm, long step) {
     switch (step) {
         case 50: fm.set_command(3020, Panel(21, 1.0f)); break;    // battery 1
@@ -124,14 +126,15 @@ void GroundCommands(const Plugin& fm, long step) {
         case 100: fm.set_command(3022, Panel(21, 0.5f)); break;   // generator
         case 150: fm.set_command(3043, Panel(23, 1.0f)); break;   // bleed
         case 160: fm.set_command(3044, Panel(23, 1.0f)); break;
-        case 200: fm.set_command(3019, 0.5f); break;              // engine switch
+        case 200: fm.set_command(3019, 0.5f); break;              // engine switch on
         case 250: fm.set_command(3023, 1.0f); break;              // starter button
-        case 1500: fm.set_command(3024, 1.0f); break;             // out of cutoff
-        case 2500: fm.set_command(3019, 1.0f); break;             // engine switch run
-        case 3000: fm.set_command(2004, 0.2f); break;             // throttle 40 %
-        case 3500: fm.set_command(3028, Panel(22, 1.0f)); break;  // a light
-        case 4000: fm.set_command(2004, -0.6f); break;            // throttle 80 %
-        case 4500: fm.set_command(3038, 0.0f); break;             // parking brake off
+        case 3000: fm.set_command(3019, 1.0f); break;             // engine switch start
+        case 4500: fm.set_command(3024, 1.0f); break;             // out of the cutoff
+        case 7500: fm.set_command(2004, 0.2f); break;             // throttle 40 %
+        case 8000: fm.set_command(3028, Panel(22, 1.0f)); break;  // a light
+        case 8300: fm.set_command(3042, 0.0f); break;             // canopy closed
+        case 8500: fm.set_command(2004, -0.6f); break;            // throttle 80 %
+        case 8800: fm.set_command(3038, 0.0f); break;             // parking brake off
         default: break;
     }
 }
