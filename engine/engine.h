@@ -9,6 +9,7 @@ namespace kestrum {
 struct AirData;
 struct Electrical;
 struct EngineTables;
+struct Global_Params;
 
 struct Vec3 {
     double x, y, z;
@@ -74,12 +75,27 @@ struct ThrottleQuadrant {
 };
 
 struct Engine {
-    const EngineTables* tables;
+    EngineTables* tables;  // the lookups keep their bracket between calls
     Starter starter;
     EngineCore core;
     ThrottleQuadrant quadrant;
 
-    Engine(const EngineTables& t, const Electrical& e, const AirData& a);
+    Engine(EngineTables& t, const Electrical& e, const AirData& a);
 };
+
+// Shared with the engine commands.
+constexpr double kStarterReadySpeed = 87.0;  // percent; also the starter button's target
+constexpr double kStarterFullSpeed = 100.0;  // percent, the start position's target
+constexpr double kStarterTimerS = 45.0;      // longest run at full starter speed
+constexpr float kIdleLever = 0.2f;           // throttle-lever position at the IDLE detent
+// With the gear down and locked in flight the throttle commands cannot go below this
+// (percent), so the lever never reaches IDLE and the cutoff cannot be selected.
+constexpr double kApproachIdleThrottle = 37.7;
+
+// One engine update per simulation step. fuel_kg is the internal fuel before this step's
+// burn; gear_down_locked is true when all three legs are at 1 or beyond. Reads the bus
+// voltage and weight on wheels from g and publishes the engine speed and flags there.
+void UpdateEngine(Engine& engine, Global_Params& g, double dt, double fuel_kg,
+                  bool gear_down_locked);
 
 }  // namespace kestrum

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "avionics/device_links.h"
+#include "controls/command_dispatch.h"
 #include "plugin/aircraft.h"
 #include "plugin/export.h"
 #include "plugin/global_params.h"
+#include "sim/start_conditions.h"
 #include "sim/step.h"
 
 using kestrum::g_aircraft;
@@ -63,12 +65,18 @@ KESTRUM_EXPORT bool ed_fm_pop_simulation_event(void* event) {
 }
 
 KESTRUM_EXPORT void ed_fm_set_command(int command, float value) {
-    (void)command, (void)value;  // the command dispatcher takes its place here
+    kestrum::DispatchCommand(g_aircraft, G_Params, command, value);
 }
 
-KESTRUM_EXPORT void ed_fm_cold_start() {}
-KESTRUM_EXPORT void ed_fm_hot_start() {}
-KESTRUM_EXPORT void ed_fm_hot_start_in_air() {}
+KESTRUM_EXPORT void ed_fm_cold_start() {
+    kestrum::ApplyStartCondition(g_aircraft, kestrum::StartCondition::Cold);
+}
+KESTRUM_EXPORT void ed_fm_hot_start() {
+    kestrum::ApplyStartCondition(g_aircraft, kestrum::StartCondition::GroundHot);
+}
+KESTRUM_EXPORT void ed_fm_hot_start_in_air() {
+    kestrum::ApplyStartCondition(g_aircraft, kestrum::StartCondition::InAir);
+}
 
 KESTRUM_EXPORT void ed_fm_configure(const char* path) { (void)path; }
 KESTRUM_EXPORT void ed_fm_set_property_numeric(const char* name, float value) {

@@ -63,8 +63,12 @@ void ReportToUser(lua_State* L, const char* format, ...) {
     va_end(args);
     // A cut that loses the closing "')" leaves a text that fails to load: the user then sees
     // nothing, while standard output still has the whole message.
+    // What a failed display leaves is dropped: SetupRadios tells its radio numbers from the
+    // stack's top, where a leftover would pass for one more.
     char text[kMessageTextSize];
+    const int top = lua_gettop(L);
     if (std::snprintf(text, sizeof text, kShowMessage, message) >= 0) RunSnippet(L, text);
+    lua_settop(L, top);
     std::printf("%s\n", message);
 }
 

@@ -9,6 +9,12 @@
 
 struct lua_State;
 
+#if defined(__GNUC__)
+#define TOLVANE_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#else
+#define TOLVANE_PRINTF_FORMAT(f, a)
+#endif
+
 namespace tolvane {
 
 // The radio's power-switch operation, the first entry of the table at the start of the
@@ -49,9 +55,8 @@ void* DeviceFromLink(lua_State* L, int index);
 void* DeviceFromLinkText(const char* text);
 
 // Shows a message to the user (when it fits the script text) and writes it to standard
-// output. Pushes nothing of its own.
-void ReportToUser(lua_State* L, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+// output. Leaves the stack as it found it.
+void ReportToUser(lua_State* L, const char* format, ...) TOLVANE_PRINTF_FORMAT(2, 3);
 // Shows the failure code and the call form, pushes the code; returns the result count, 1.
 int ReportSetupFailure(lua_State* L, int code);
 

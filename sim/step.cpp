@@ -58,6 +58,12 @@ void AoaIndexer(Aircraft& a, Global_Params& g) {
     PublishNumber(a.services.host, a.handles.units_aoa, units);
 }
 
+// All three legs at 1 or beyond; a NaN position does not hold the flag back.
+bool GearDownAndLocked(const LandingGear& gear) {
+    return !(gear.nose.position < 1.0) && !(gear.left.position < 1.0) &&
+           !(gear.right.position < 1.0);
+}
+
 void FuelBurn(Aircraft& a, Global_Params& g, double dt) {
     FuelRecord& fuel = a.fuel;
     const double burn =
@@ -206,6 +212,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 5. Air data.
     UpdateAirData(a.air, g);
     // 6. Engine, with the fuel from before this step's burn.
+    UpdateEngine(a.engine, g, dt, a.fuel.internal_kg, GearDownAndLocked(a.gear));
     // 7. Fuel burn.
     FuelBurn(a, g, dt);
     // 8. Cabin pressure, from the previous step's canopy position.
@@ -223,6 +230,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 14. Cockpit lighting.
     CockpitLighting(a);
     // 15. Exterior lights, warning lights, landing gear.
+    UpdateExteriorLights(a.lights, dt, g.nose_leg);
     UpdateWarningLights(a.warnings, g, dt);
     // 16. Positioner.
     PositionerUpdate(a, g, dt);

@@ -10,6 +10,8 @@ namespace kestrum {
 
 struct Electrical;
 
+// Steps through its pattern, one entry per interval; it advances only while its light
+// flashes, so a light switched to flashing starts from where it last stopped.
 struct Blinker {
     int step = 0;
     double step_timer_s = 0.0;
@@ -30,5 +32,9 @@ struct ExteriorLights {
 
     explicit ExteriorLights(const Electrical& e);
 };
+
+// One update of the seven outside-model light arguments 189 .. 195 from the settings and
+// the electrical flags; nose_leg_position is 0 up .. 1 down.
+void UpdateExteriorLights(ExteriorLights& lights, double dt, double nose_leg_position);
 
 }  // namespace kestrum

@@ -15,8 +15,6 @@ constexpr double kFullPumpEngineSpeed = 55.0;      // percent
 constexpr double kTurbineDeployPumpPressure = 1500.0;
 constexpr double kTurbineHoldPressure2 = 800.0;
 constexpr double kLowEngineSpeed = 42.0;           // percent
-constexpr double kResetEngineSpeed = 45.0;         // percent
-constexpr double kResetPumpPressure = 1800.0;
 constexpr double kGaugeFullScale = 4000.0;
 constexpr double kLowPressureWarning = 1660.0;
 constexpr double kLowPressure4Warning = 800.0;
@@ -39,7 +37,8 @@ void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_br
     const double decay = kDecayRatePerS * dt;
     const double engine_speed = g.engine_speed;
 
-    const double pump = Clamp(engine_speed / kFullPumpEngineSpeed * kMaxPressure, 0.0, kMaxPressure);
+    const double pump =
+        Clamp(engine_speed / kFullPumpEngineSpeed * kMaxPressure, 0.0, kMaxPressure);
     h.pump_pressure = pump;
 
     if (h.pressure1 > pump) Decay(h.pressure1, decay);
@@ -96,12 +95,6 @@ void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_br
     g.hyd_pressure_1 = h.pressure1;
     g.hyd_pressure_2 = h.pressure2;
     g.hyd_pressure_3 = h.pressure3;
-}
-
-void ResetHydraulics(Hydraulics& h, const Global_Params& g) {
-    if (g.engine_speed > kResetEngineSpeed) h.low_engine_speed_latch = 0;
-    if (h.deploy_request && h.pump_pressure > kResetPumpPressure)
-        h.deploy_request = h.turbine_hold_latch = 0;
 }
 
 }  // namespace kestrum

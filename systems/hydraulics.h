@@ -31,8 +31,4 @@ struct Global_Params;
 void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_brake,
                       double right_brake);
 
-// The pilot's hydraulic reset: clears the low-engine-speed latch with the engine above
-// 45 %, and both turbine latches once the pump has come back above 1800.
-void ResetHydraulics(Hydraulics& h, const Global_Params& g);
-
 }  // namespace kestrum

@@ -313,11 +313,16 @@ TEST_F(TolvaneTest, PttOutOfRangeShowsTheMessageAndReturnsZero) {
 }
 
 TEST_F(TolvaneTest, SetupRadiosWithFewerRadioNumbersThanItsCount) {
-    const CallResult r = Run("return Tolvane.SetupRadios(3, 2, 3, 11)");
-    EXPECT_TRUE(r.values.empty());
-    EXPECT_TRUE(r.shown.empty());
-    EXPECT_EQ(TakeCalls(), WiringCalls(0, true, false));
-    EXPECT_EQ(Run("return Tolvane.PTT(2)").values, Strings{"0"});
+    for (const char* count : {"3", "2^31 - 1"}) {
+        SCOPED_TRACE(count);
+        const CallResult r =
+            Run(std::string("return Tolvane.SetupRadios(3, 2, ") + count + ", 11)");
+        EXPECT_TRUE(r.values.empty());
+        EXPECT_TRUE(r.shown.empty());
+        EXPECT_EQ(TakeCalls(), WiringCalls(0, true, false));
+    }
+    EXPECT_EQ(Run("return Tolvane.PTT(2)").values, Strings{"1"});
+    EXPECT_EQ(Run("return Tolvane.PTT(3)").values, Strings{"0"});
 }
 
 TEST_F(TolvaneTest, SetupRadiosGoesOnPastAMissingRadio) {
@@ -435,12 +440,18 @@ TEST_F(TolvaneTest, SetupIntercomFailures) {
     }
 }
 
-TEST_F(TolvaneTest, AFailedIntercomLookupClearsTheIntercom) {
-    Run("Tolvane.SetupRadios(3, 2, 1, 11)");
-    Run("Tolvane.SetupIntercom(99)");
-    TakeCalls();
-    EXPECT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"0"});
-    EXPECT_TRUE(TakeCalls().empty());
+TEST_F(TolvaneTest, EveryIntercomLookupOverwritesTheIntercomEvenWithNull) {
+    const char* lookups[] = {"Tolvane.SetupIntercom(99)", "Tolvane.Setup(11, 99, 3)",
+                             "Tolvane.SetupRadios(3, 99, 1, 98)"};
+    for (const char* lookup : lookups) {
+        SCOPED_TRACE(lookup);
+        Run("Tolvane.SetupRadios(3, 2, 1, 11)");
+        ASSERT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"1"});
+        EXPECT_EQ(Run(std::string("return ") + lookup).values, Strings{"-2"});
+        TakeCalls();
+        EXPECT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"0"});
+        EXPECT_TRUE(TakeCalls().empty());
+    }
 }
 
 // ---- EOapp, and bad input everywhere ----
@@ -473,7 +484,17 @@ TEST_F(TolvaneTest, NoFunctionRaisesOnBadInput) {
             << c << ": only SetupRadio, which wires the calling radio, may reach the host";
 }
 
-TEST_F(TolvaneTest, MessagesAreShownEvenWhenTheHostDisplayFails) {
+TEST_F(TolvaneTest, AFailedDisplayDoesNotPassForAnotherRadioNumber) {
+    // Device 0 exists in the host; a leftover error text would read as device number 0.
+    env.SetLink(0, standin::RadioLink(1));
+    Run("print_message_to_user = nil");
+    const CallResult r = Run("return Tolvane.SetupRadios(3, 2, 3, 98)");
+    EXPECT_TRUE(r.values.empty());
+    EXPECT_EQ(r.out, "Error in Radio 1 Setup\n");
+    EXPECT_TRUE(TakeCalls().empty());
+}
+
+TEST_F(TolvaneTest, OperationsAnswerWhenTheHostDisplayFails) {
     // A display that raises leaves its error on the stack; the operation still answers.
     Run("print_message_to_user = function() error('display down') end");
     const CallResult r = Run("return Tolvane.PTT(7)");

@@ -1,7 +1,10 @@
-// The hydraulic update on a record of its own, against the stand-in host. dt = 0.01 s makes
-// every rise (30) and decay (2) step exact in double.
+// The hydraulic update on the process-wide record, against the stand-in host; the pilot's
+// hydraulic reset is the dispatcher's command 3025. dt = 0.01 s makes every rise (30) and
+// decay (2) step exact in double.
 #include <gtest/gtest.h>
 
+#include "controls/command_dispatch.h"
+#include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "standin_host/standin.h"
 #include "systems/hydraulics.h"
@@ -15,10 +18,15 @@ constexpr double kDt = 0.01;
 
 class HydraulicsTest : public ::testing::Test {
 protected:
-    HydraulicsTest() { standin::Reset(); }
+    // Each case starts from the load state, also when the cases share one process.
+    HydraulicsTest() {
+        standin::Reset();
+        h = Hydraulics();
+        g = Global_Params{};
+    }
 
-    Hydraulics h;
-    Global_Params g{};
+    Hydraulics& h = kestrum::g_aircraft.hydraulics;
+    Global_Params& g = G_Params;
 
     void Update(double left_brake = 0.0, double right_brake = 0.0) {
         kestrum::UpdateHydraulics(h, g, kDt, left_brake, right_brake);
@@ -26,6 +34,7 @@ protected:
     void Run(int updates, double left_brake = 0.0, double right_brake = 0.0) {
         for (int i = 0; i < updates; ++i) Update(left_brake, right_brake);
     }
+    void Reset() { kestrum::DispatchCommand(kestrum::g_aircraft, g, 3025, 1.0f); }
     void AllPressures(double p) { h.pressure1 = h.pressure2 = h.pressure3 = h.pressure4 = p; }
 };
 
@@ -114,7 +123,7 @@ TEST_F(HydraulicsTest, TurbineDeploysOnAFailedPumpAndHoldsAfterItRecovers) {
     EXPECT_TRUE(h.deploy_request);
 
     // The reset with the pump above 1800 clears both turbine latches; it then retracts.
-    kestrum::ResetHydraulics(h, g);
+    Reset();
     EXPECT_FALSE(h.deploy_request);
     EXPECT_FALSE(h.turbine_hold_latch);
     Run(50);
@@ -163,7 +172,7 @@ TEST_F(HydraulicsTest, ResetClearsEachLatchOnlyUnderItsCondition) {
         h.deploy_request = c.deploy_request ? 1 : 0;
         h.pump_pressure = c.pump_pressure;
         g.engine_speed = c.engine_speed;
-        kestrum::ResetHydraulics(h, g);
+        Reset();
         EXPECT_EQ(h.low_engine_speed_latch != 0, c.low_latch_after);
         EXPECT_EQ(h.turbine_hold_latch != 0, c.turbine_latches_after);
         if (c.deploy_request) {

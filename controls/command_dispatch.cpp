@@ -1,0 +1,318 @@
+#include "controls/command_dispatch.h"
+
+#include <math.h>  // modff: libstdc++ does not declare std::modff
+
+#include <cmath>
+
+#include "plugin/aircraft.h"
+#include "plugin/global_params.h"
+
+namespace kestrum {
+
+namespace {
+
+// Commands act on the working value v, compared exactly; a double target gets v widened.
+struct Command {
+    Aircraft& a;
+    Global_Params& g;
+    int number;
+    float v;
+
+    double value() const { return static_cast<double>(v); }
+};
+
+using Handler = void (*)(const Command&);
+
+struct DeviceRow {
+    int panel;
+    int command;
+    Handler handler;
+};
+
+struct CommandRow {
+    int command;
+    Handler handler;
+};
+
+constexpr int kGearPanel = 5;
+constexpr float kPanelLimit = 2147483648.0f;  // 2^31: integral parts from here fit no int
+
+constexpr double kTrimVoltage = 20.0;         // V; the trim motors need more
+constexpr double kHydraulicResetSpeed = 45.0;  // percent engine speed
+constexpr double kHydraulicResetPump = 1800.0;
+constexpr unsigned kArmingDevice = 0;
+constexpr unsigned kArmingAction = 83;
+constexpr int kArmingRepeats = 3;  // command 3074
+
+double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
+
+// x = min(hi, max(lo, x + step))
+void StepWithin(double& x, double step, double lo, double hi) {
+    x = std::fmin(hi, std::fmax(lo, x + step));
+}
+
+// A toe-brake axis runs from 1 (released) to -1 (fully pressed).
+double ToeBrake(const Command& c) { return Clamp((1.0 - c.value()) * 0.5, 0.0, 1.0); }
+
+void SetBrakes(LandingGear& gear, double left, double right) {
+    gear.left.brake_command = left;
+    gear.right.brake_command = right;
+}
+
+double ThrottleFloor(const Aircraft& a) {
+    return a.engine.quadrant.approach_idle ? kApproachIdleThrottle : 0.0;
+}
+
+void SetThrottle(Aircraft& a, double throttle) {
+    a.engine.core.throttle = std::fmin(100.0, std::fmax(ThrottleFloor(a), throttle));
+}
+
+void DispatchArmingAction(const Dispatcher& d) {
+    if (d.host.dispatch_action_to_device)
+        d.host.dispatch_action_to_device(kArmingDevice, kArmingAction, 1.0);
+}
+
+void HydraulicReset(Aircraft& a, const Global_Params& g) {
+    Hydraulics& hyd = a.hydraulics;
+    if (g.engine_speed > kHydraulicResetSpeed) hyd.low_engine_speed_latch = 0;
+    if (hyd.deploy_request && hyd.pump_pressure > kHydraulicResetPump)
+        hyd.deploy_request = hyd.turbine_hold_latch = 0;
+}
+
+// Handlers shared by two command numbers (a panel switch and its keyboard twin).
+void LaunchBarSwitch(const Command& c) { c.a.gear.launch_bar_switch = c.v == 1.0f; }
+void GearHandle(const Command& c) { c.a.gear.gear_handle = c.value(); }
+void Flag45Switch(const Command& c) { c.a.gear.flag45_switch = c.v; }
+void EmergencyGearHandle(const Command& c) { c.a.gear.emergency_handle = c.value(); }
+void Battery1Switch(const Command& c) { c.a.electrical.battery1_switch = c.v == 1.0f; }
+void Battery2Switch(const Command& c) { c.a.electrical.battery2_switch = c.v == 1.0f; }
+void GeneratorSwitch(const Command& c) {
+    if (c.v == 0.5f) c.a.electrical.generator_switch = 1;
+    else if (c.v == 0.0f) c.a.electrical.generator_switch = 0;
+}
+// settings[Slot] = v
+template <int Slot>
+void ExteriorLight(const Command& c) { c.a.lights.settings[Slot] = c.v; }
+// Three-position switches whose middle position (-1) means half brightness.
+template <int Slot>
+void ExteriorLightDimmed(const Command& c) {
+    c.a.lights.settings[Slot] = c.v == -1.0f ? 0.5f : c.v;
+}
+template <int Slot>
+void CockpitLighting(const Command& c) { c.a.lights.cockpit_lighting[Slot] = c.v; }
+void PositionerSwitch(const Command& c) { c.a.positioner.positioner_switch = c.v == 1.0f; }
+void FlapLever(const Command& c) { c.a.controls.flaps.lever = c.v; }
+void RollInputZero(const Command& c) { c.a.controls.roll.input = 0.0; }
+
+void EngineSwitch(const Command& c) {
+    Starter& starter = c.a.engine.starter;
+    double& engine_switch = c.a.engine.core.engine_switch;
+    if (c.v == 1.0f) {
+        if (starter.ready) {
+            starter.target = kStarterFullSpeed;
+            starter.timer_s = kStarterTimerS;
+        }
+        engine_switch = c.value();
+    } else if (c.v == 0.0f) {
+        starter.target = 0.0;
+        starter.ready = false;
+        engine_switch = 0.0;
+    } else {
+        engine_switch = c.value();
+    }
+}
+
+void GearPanel(const Command& c);
+
+void GearPanelThenHydraulicReset(const Command& c) {
+    GearPanel(c);
+    HydraulicReset(c.a, c.g);
+}
+
+// Stage 1: the device handlers, by panel and command number.
+constexpr DeviceRow kDeviceRows[] = {
+    // Gear and brakes panel.
+    {5, 74, [](const Command& c) { SetBrakes(c.a.gear, 1.0, 1.0); }},
+    {5, 75, [](const Command& c) { SetBrakes(c.a.gear, 0.0, 0.0); }},
+    {5, 2101, [](const Command& c) { SetBrakes(c.a.gear, ToeBrake(c), ToeBrake(c)); }},
+    {5, 2112, [](const Command& c) { c.a.gear.left.brake_command = ToeBrake(c); }},
+    {5, 2113, [](const Command& c) { c.a.gear.right.brake_command = ToeBrake(c); }},
+    {5, 3014, [](const Command& c) {
+         // Nose-wheel steering button: high gain with the launch bar up, launch-bar mode
+         // with it down; releasing the button ends both.
+         LandingGear& gear = c.a.gear;
+         const double launch_bar = gear.launch_bar.current;
+         if (c.v == 1.0f) {
+             if (launch_bar == 0.0) gear.steering_high_gain = true;
+             else if (launch_bar > 0.0) gear.steering_launch_bar = true;
+         } else {
+             gear.steering_high_gain = gear.steering_launch_bar = false;
+         }
+     }},
+    {5, 3015, LaunchBarSwitch},
+    {5, 3048, LaunchBarSwitch},
+    {5, 3016, GearHandle},
+    {5, 3049, GearHandle},
+    {5, 3017, Flag45Switch},
+    {5, 3050, Flag45Switch},
+    {5, 3018, EmergencyGearHandle},
+    {5, 3051, EmergencyGearHandle},
+    {5, 3038, [](const Command& c) {
+         c.a.gear.parking_brake = c.v > 0.0f;
+         if (c.v == 0.0f) SetBrakes(c.a.gear, 0.0, 0.0);
+     }},
+    // Electrical panel.
+    {21, 3020, Battery1Switch},
+    {21, 3053, Battery1Switch},
+    {21, 3021, Battery2Switch},
+    {21, 3054, Battery2Switch},
+    {21, 3022, GeneratorSwitch},
+    {21, 3055, GeneratorSwitch},
+    // Lighting panel.
+    {22, 3028, ExteriorLight<5>},
+    {22, 3032, ExteriorLight<1>},
+    {22, 3033, ExteriorLight<6>},
+    {22, 3037, ExteriorLight<0>},
+    {22, 3029, ExteriorLightDimmed<3>},
+    {22, 3030, ExteriorLightDimmed<2>},
+    {22, 3031, ExteriorLightDimmed<4>},
+    {22, 3034, CockpitLighting<0>},
+    {22, 3056, CockpitLighting<0>},
+    {22, 3035, CockpitLighting<1>},
+    {22, 3057, CockpitLighting<1>},
+    {22, 3036, CockpitLighting<2>},
+    {22, 3058, CockpitLighting<2>},
+    {22, 3040, [](const Command& c) { c.a.warnings.ClearLatches(); }},
+    // Environment panel.
+    {23, 3043, [](const Command& c) { c.a.bleed.bleed_switch = c.v > 0.0f; }},
+    {23, 3044, [](const Command& c) { c.a.bleed.setting = c.v; }},
+};
+
+// Stage 2: the command handlers, by command number whatever the panel.
+constexpr CommandRow kCommandRows[] = {
+    {74, GearPanelThenHydraulicReset},
+    {75, GearPanelThenHydraulicReset},
+    {2101, GearPanelThenHydraulicReset},
+    {2112, GearPanelThenHydraulicReset},
+    {2113, GearPanelThenHydraulicReset},
+    {3014, GearPanelThenHydraulicReset},
+    {93, [](const Command& c) {
+         RollChannel& roll = c.a.controls.roll;
+         if (c.g.dc_voltage_b > kTrimVoltage) StepWithin(roll.trim, -roll.trim_step, -1.0, 1.0);
+     }},
+    {94, [](const Command& c) {
+         RollChannel& roll = c.a.controls.roll;
+         if (c.g.dc_voltage_b > kTrimVoltage) StepWithin(roll.trim, roll.trim_step, -1.0, 1.0);
+     }},
+    {95, [](const Command& c) {
+         PitchChannel& pitch = c.a.controls.pitch;
+         if (c.g.dc_voltage_a > kTrimVoltage)
+             StepWithin(pitch.trim_deg, pitch.trim_step, -3.0, 8.0);
+     }},
+    {96, [](const Command& c) {
+         PitchChannel& pitch = c.a.controls.pitch;
+         if (c.g.dc_voltage_a > kTrimVoltage)
+             StepWithin(pitch.trim_deg, -pitch.trim_step, -3.0, 8.0);
+     }},
+    {2001, [](const Command& c) { c.a.controls.pitch.input = c.value(); }},
+    {2002, [](const Command& c) { c.a.controls.roll.input = c.value(); }},
+    {2003, [](const Command& c) { c.g.yaw_input = -c.value(); }},
+    {2004, [](const Command& c) {
+         // The throttle axis belongs to the flight-model master; the other instances take
+         // the master's throttle at the start of their step.
+         const HostServices& host = c.a.dispatcher.host;
+         if (host.is_fm_master && host.is_fm_master())
+             SetThrottle(c.a, (1.0 - c.value()) * 0.5 * 100.0);
+     }},
+    {3011, PositionerSwitch},
+    {3046, PositionerSwitch},
+    {3012, [](const Command& c) { c.a.controls.speed_brake.switch_position = c.value(); }},
+    {3013, FlapLever},
+    {3047, FlapLever},
+    {3019, EngineSwitch},
+    {3052, EngineSwitch},
+    {3023, [](const Command& c) {
+         Engine& engine = c.a.engine;
+         if (engine.core.engine_switch == 0.5 && engine.starter.electrical->bus_powered)
+             engine.starter.target = kStarterReadySpeed;
+     }},
+    {3024, [](const Command& c) {
+         // Cutoff toggle between the OFF and IDLE detents; a lever above IDLE stays put.
+         EngineCore& core = c.a.engine.core;
+         if (core.throttle_lever == 0.0f) {
+             core.throttle_lever = kIdleLever;
+             core.fuel_cutoff = false;
+         } else if (core.throttle_lever == kIdleLever) {
+             core.throttle_lever = 0.0f;
+             core.fuel_cutoff = true;
+         }
+     }},
+    {3025, [](const Command& c) { HydraulicReset(c.a, c.g); }},
+    {3027, [](const Command& c) { c.a.controls.flaps.mode = c.v; }},
+    {3041, [](const Command& c) { c.a.controls.yaw.rudder_trim_switch = c.v; }},
+    {3042, [](const Command& c) { c.a.damage_canopy.canopy_switch = c.v > 0.0f; }},
+    {3045, [](const Command& c) { c.a.controls.yaw.yaw_damper_switch = c.v > 0.0f; }},
+    {3059, [](const Command& c) { StepWithin(c.g.yaw_input, 0.01, -1.0, 1.0); }},
+    {3060, [](const Command& c) { StepWithin(c.g.yaw_input, -0.01, -1.0, 1.0); }},
+    {3061, [](const Command& c) { c.g.yaw_input = 0.0; }},
+    {3062, [](const Command& c) { StepWithin(c.a.controls.pitch.input, -0.005, -1.0, 1.0); }},
+    {3064, [](const Command& c) { StepWithin(c.a.controls.pitch.input, 0.005, -1.0, 1.0); }},
+    {3066, [](const Command& c) { StepWithin(c.a.controls.roll.input, -0.01, -1.0, 1.0); }},
+    {3067, RollInputZero},
+    {3069, RollInputZero},
+    {3068, [](const Command& c) { StepWithin(c.a.controls.roll.input, 0.01, -1.0, 1.0); }},
+    {3070, [](const Command& c) { SetThrottle(c.a, c.a.engine.core.throttle + 1.0); }},
+    {3071, [](const Command& c) { SetThrottle(c.a, c.a.engine.core.throttle - 1.0); }},
+    {3072, [](const Command& c) { c.a.dispatcher.arming = c.v > 0.0f; }},
+    {3073, [](const Command& c) {
+         if (c.a.dispatcher.arming) DispatchArmingAction(c.a.dispatcher);
+     }},
+    {3074, [](const Command& c) {
+         // The host may answer an action with a command that clears the flag, so it is
+         // tested again before every repetition.
+         for (int i = 0; i < kArmingRepeats && c.a.dispatcher.arming; ++i)
+             DispatchArmingAction(c.a.dispatcher);
+     }},
+};
+
+void RunDevice(int panel, const Command& c) {
+    for (const DeviceRow& row : kDeviceRows) {
+        if (row.panel == panel && row.command == c.number) {
+            row.handler(c);
+            return;
+        }
+    }
+}
+
+void GearPanel(const Command& c) { RunDevice(kGearPanel, c); }
+
+void RunCommand(const Command& c) {
+    for (const CommandRow& row : kCommandRows) {
+        if (row.command == c.number) {
+            row.handler(c);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+CommandValue DecodeCommandValue(float value) {
+    if (value > 1.0f) {
+        float integral = 0.0f;
+        const float fraction = ::modff(value, &integral);
+        // An integral part beyond int (a huge value or infinity) names no panel.
+        const int panel = integral < kPanelLimit ? static_cast<int>(integral) : 0;
+        return {panel, fraction * 8.0f - 2.0f};
+    }
+    return {0, value};
+}
+
+void DispatchCommand(Aircraft& a, Global_Params& g, int command, float value) {
+    const CommandValue decoded = DecodeCommandValue(value);
+    const Command c{a, g, command, decoded.v};
+    RunDevice(decoded.panel, c);
+    RunCommand(c);
+}
+
+}  // namespace kestrum
