@@ -107,14 +107,16 @@ def cmd_def(a):
     host's plain C functions and the stand-in's own control functions (namespace standin)
     under their own names."""
     itanium = {row[2]: row for row in read_pairs(a.pairs)}
-    lines = []
+    symbols = {}  # an inline function is defined in every object that uses it
     for obj in a.objects:
-        for name, kind in sorted(defined_symbols(a.nm, obj).items()):
-            data = " DATA" if kind in "BDR" else ""
-            if name in itanium:
-                lines.append("  %s = %s%s" % (itanium[name][1], name, data))
-            elif name.startswith("_ZN7standin") or not name.startswith(("_", ".")):
-                lines.append("  %s%s" % (name, data))
+        symbols.update(defined_symbols(a.nm, obj))
+    lines = []
+    for name, kind in sorted(symbols.items()):
+        data = " DATA" if kind in "BDR" else ""
+        if name in itanium:
+            lines.append("  %s = %s%s" % (itanium[name][1], name, data))
+        elif name.startswith("_ZN7standin") or not name.startswith(("_", ".")):
+            lines.append("  %s%s" % (name, data))
     with open(a.output, "w") as f:
         f.write("LIBRARY %s\nEXPORTS\n%s\n" % (a.library, "\n".join(lines)))
     return 0
