@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -17,33 +18,19 @@
 #include <dlfcn.h>
 #endif
 
+#include "platform/host_module.h"
 #include "plugin/global_params.h"
 #include "standin_host/standin.h"
 #include "tests/support/exports.h"
 
 namespace {
 
+// The one thing the platform layer leaves out on purpose, since the libraries never do it.
 void* LoadModule(const char* path) {
 #if defined(_WIN32)
     return reinterpret_cast<void*>(LoadLibraryA(path));
 #else
     return dlopen(path, RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-
-bool IsLoaded(const char* file_name) {
-#if defined(_WIN32)
-    return GetModuleHandleA(file_name) != nullptr;
-#else
-    return dlopen(file_name, RTLD_NOW | RTLD_NOLOAD) != nullptr;
-#endif
-}
-
-void* Symbol(void* module, const char* name) {
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
-#else
-    return dlsym(module, name);
 #endif
 }
 
@@ -59,7 +46,7 @@ struct Plugin : kt::Exports {
 
 template <typename F>
 void Bind(void* module, F& fn, const char* name) {
-    fn = reinterpret_cast<F>(Symbol(module, name));
+    fn = reinterpret_cast<F>(platform::FindExport(module, name));
     if (fn == nullptr) Die("the plug-in does not export", name);
 }
 
@@ -90,7 +77,7 @@ Plugin LoadPlugin(const char* path) {
     BIND(set_plugin_data_install_path);
     BIND(pop_simulation_event);
 #undef BIND
-    p.g = static_cast<kestrum::Global_Params*>(Symbol(module, "G_Params"));
+    p.g = static_cast<kestrum::Global_Params*>(platform::FindExport(module, "G_Params"));
     if (p.g == nullptr) Die("the plug-in does not export", "G_Params");
     return p;
 }
@@ -273,9 +260,8 @@ int main() {
     // linked, WorldGeneral loaded here.
     standin::Reset();
     if (LoadModule(KESTRUM_DRIVER_WORLD) == nullptr) Die("cannot load", KESTRUM_DRIVER_WORLD);
-    const char* const host_modules[] = {KESTRUM_DRIVER_COCKPIT_NAME, KESTRUM_DRIVER_WORLD_NAME};
-    for (const char* name : host_modules)
-        if (!IsLoaded(name)) Die("host module not loaded:", name);
+    for (const char* name : {"CockpitBase", "WorldGeneral"})
+        if (platform::FindLoadedModule(name) == nullptr) Die("host module not loaded:", name);
 
     // The cockpit's side of the electric-system device link and of the ILS receiver.
     char link[32];
