@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows x64 deliverables: cross builds Kestrum.dll and Tolvane.dll (with the stand-in
 # host and the driver), checks their export and import tables and the decorated names they
-# bind, runs the driver under Wine and compares its output with the Linux build's, and lays
-# out the package (build-windows/package).
+# bind, runs the driver under Wine and compares its output with the Linux build's, runs
+# Tolvane.dll under Wine against the stand-in host and a stand-in Lua DLL, and lays out the
+# package (build-windows/package).
 #   scripts/windows.sh [LINUX_BUILD_DIR]    (default build/; built here if needed)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,6 +47,16 @@ else
   cat "$win/wine.log"
   echo "FAIL: fm_driver.exe under Wine"
   status=1
+fi
+if [[ -x $win/bin/radio_driver.exe ]]; then
+  if (cd "$win/bin" && "$wine" ./radio_driver.exe) > "$win/radio_driver.wine.txt" 2>> "$win/wine.log"
+  then
+    tail -n 1 "$win/radio_driver.wine.txt"
+  else
+    cat "$win/radio_driver.wine.txt" "$win/wine.log"
+    echo "FAIL: radio_driver.exe under Wine"
+    status=1
+  fi
 fi
 wineserver_bin=$(dirname "$(readlink -f "$(command -v "$wine")")")/wineserver
 [[ -x $wineserver_bin ]] || wineserver_bin=wineserver
