@@ -10,14 +10,17 @@
 
 #include "standin_host/radio_standin.h"
 #include "standin_host/standin.h"
+#include "tests/radio_module/radio_calls.h"
 #include "windows/lua_standin.h"
 
 namespace {
 
-constexpr int kIntercom = 2;
-constexpr int kElectricSystem = 3;
-constexpr int kRadio1 = 11;  // radio k is device kRadio1 + k
-constexpr int kUnknown = 99;
+// The device numbers of the radio module's tests.
+using rt::kElectricSystem;
+using rt::kIntercom;
+using rt::kRadio1;  // radio k is device kRadio1 + k
+using rt::kUnknown;
+using rt::MemberName;
 
 long long Run(lua_State* L, const char* name, std::initializer_list<long long> args,
               bool booleans = false) {
@@ -26,20 +29,6 @@ long long Run(lua_State* L, const char* name, std::initializer_list<long long> a
                                        booleans, &result, 1);
     std::printf("%s -> %d results, first %lld\n", name, count, result);
     return count > 0 ? result : -100;
-}
-
-const char* MemberName(standin::RadioMember m) {
-    switch (m) {
-        case standin::RadioMember::ConnectElectric: return "connect_electric";
-        case standin::RadioMember::GetCommunicator: return "getCommunicator";
-        case standin::RadioMember::SetOnOff: return "setOnOff";
-        case standin::RadioMember::SetReceiverOnOff: return "setReceiverOnOff";
-        case standin::RadioMember::SetTransmitterOnOff: return "setTransmitterOnOff";
-        case standin::RadioMember::SetAsCurrent: return "setAsCurrent";
-        case standin::RadioMember::PushToTalk: return "pushToTalk";
-        case standin::RadioMember::PowerSwitch: return "power switch";
-    }
-    return "?";
 }
 
 int Count(standin::RadioMember member) {
