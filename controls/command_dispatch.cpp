@@ -79,7 +79,7 @@ void HydraulicReset(Aircraft& a, const Global_Params& g) {
         hyd.deploy_request = hyd.turbine_hold_latch = 0;
 }
 
-// Handlers shared by two command numbers (a panel switch and its keyboard twin).
+// Handlers that two command numbers share.
 void LaunchBarSwitch(const Command& c) { c.a.gear.launch_bar_switch = c.v == 1.0f; }
 void GearHandle(const Command& c) { c.a.gear.gear_handle = c.value(); }
 void Flag45Switch(const Command& c) { c.a.gear.flag45_switch = c.v; }
@@ -90,10 +90,9 @@ void GeneratorSwitch(const Command& c) {
     if (c.v == 0.5f) c.a.electrical.generator_switch = 1;
     else if (c.v == 0.0f) c.a.electrical.generator_switch = 0;
 }
-// settings[Slot] = v
 template <int Slot>
 void ExteriorLight(const Command& c) { c.a.lights.settings[Slot] = c.v; }
-// Three-position switches whose middle position (-1) means half brightness.
+// Position -1 of these switches is half brightness.
 template <int Slot>
 void ExteriorLightDimmed(const Command& c) {
     c.a.lights.settings[Slot] = c.v == -1.0f ? 0.5f : c.v;

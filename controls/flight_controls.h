@@ -115,4 +115,13 @@ struct FlightControls {
     explicit FlightControls(const LandingGear& g);
 };
 
+struct Global_Params;
+
+// One controls update: the pitch, roll and yaw channels, then the speed brake and the
+// flaps and slats. Reads the yaw input and DC voltage B from `g` and writes the speed-brake
+// and flap flags there. Stabilator and ailerons move only with primary hydraulics.
+void UpdateFlightControls(FlightControls& c, Global_Params& g, double dt,
+                          bool primary_hydraulics, bool utility_hydraulics,
+                          bool emergency_hydraulics, double eas_kt);
+
 }  // namespace kestrum

@@ -27,7 +27,7 @@ constexpr double kMotoringSpeed = 22.0;        // percent, state 1
 constexpr double kLightOffSpeed = 55.0;        // percent, state 2 target
 constexpr double kRunningSpeed = 45.0;         // percent: state 3 above it, starter drops out
 constexpr double kStartingSpeedRate = 2.0;     // percent per second, state 2
-constexpr double kAirStartSpeed = 13.0;        // percent of windmilling that lights in flight
+constexpr double kAirStartSpeed = 13.0;        // percent: windmilling this fast lights in flight
 constexpr double kMaxIgnitionBoostC = 150.0;
 
 constexpr double kStarterEngagedSpeed = 90.0;  // percent: the engine motors from here
@@ -194,8 +194,9 @@ void ThrottleQuadrantUpdate(Engine& engine, bool gear_down_locked, bool weight_o
     PublishNumber(quadrant.host, quadrant.n1_handle, core.n1);
 }
 
-void IndicatorFlags(const EngineCore& core, Global_Params& g, bool ignition) {
-    g.flags[43] = ignition ? 1 : 0;
+void IndicatorFlags(const Engine& engine, Global_Params& g) {
+    const EngineCore& core = engine.core;
+    g.flags[43] = engine.starter.starter_and_fan ? 1 : 0;
     g.flags[5] = g.flags[18] = core.speed < 25.0 ? 1 : 0;
     g.flags[19] = core.n1 < 36.0 ? 1 : 0;
     g.flags[4] = (core.egt_c > 650.0 || core.n1 >= 112.0) ? 1 : 0;
@@ -238,7 +239,7 @@ void UpdateEngine(Engine& engine, Global_Params& g, double dt, double fuel_kg,
     // 2. Idle speed.
     quadrant.idle_speed = IdleSpeed(starter.air->oat_c, starter.air->altitude_ft);
     // 3. Ignition indication, from N1 and the starter as they stand now.
-    const bool ignition = core.n1 > 10.0 && starter.engaged;
+    starter.starter_and_fan = core.n1 > 10.0 && starter.engaged;
     // 4. Targets, rates and transitions of the state.
     StateTargets(engine, weight_on_wheels);
     // 5. Starter cut-out.
@@ -252,7 +253,7 @@ void UpdateEngine(Engine& engine, Global_Params& g, double dt, double fuel_kg,
     // 11. Throttle quadrant.
     ThrottleQuadrantUpdate(engine, gear_down_locked, weight_on_wheels);
     // 12. Indicator flags.
-    IndicatorFlags(core, g, ignition);
+    IndicatorFlags(engine, g);
 }
 
 }  // namespace kestrum

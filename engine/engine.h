@@ -26,6 +26,7 @@ struct Starter {
     double timer_s = 45.0;           // time left at full starter speed
     bool ready = false;              // S >= 87 at the start of the last update
     bool engaged = false;            // S >= 90 at the start of the last update
+    bool starter_and_fan = false;    // N1 > 10 with the starter engaged; feeds flag 43
     const Electrical* electrical;
     const AirData* air;
 

@@ -21,6 +21,13 @@ constexpr double kTurbineFullSpeed = 3000.0;
 
 double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
+// The hydraulic supplies the gear and the controls run on.
+bool UtilityHydraulics(const Global_Params& g) { return g.hyd_pressure_1 > 1500.0; }
+bool PrimaryHydraulics(const Global_Params& g) {
+    return g.hyd_pressure_1 > 600.0 || g.hyd_pressure_2 > 1600.0;
+}
+bool EmergencyHydraulics(const Global_Params& g) { return g.hyd_pressure_3 > 1500.0; }
+
 void Role(Aircraft& a, Global_Params& g) {
     const HostServices& host = a.services.host;
     a.fm_master = (host.is_fm_master && host.is_fm_master()) ? 1 : 0;
@@ -232,9 +239,12 @@ void SimulateStep(Aircraft& a, double dt) {
     // 15. Exterior lights, warning lights, landing gear.
     UpdateExteriorLights(a.lights, dt, g.nose_leg);
     UpdateWarningLights(a.warnings, g, dt);
+    UpdateLandingGear(a.gear, g, dt, UtilityHydraulics(g));
     // 16. Positioner.
     PositionerUpdate(a, g, dt);
     // 17. Flight controls, speed brake, flaps and slats.
+    UpdateFlightControls(a.controls, g, dt, PrimaryHydraulics(g), UtilityHydraulics(g),
+                         EmergencyHydraulics(g), a.air.eas_kt);
     // 18. Aerodynamic coefficients and forces.
     const AeroAngles angles{g.aoa_deg, g.aoa_rad, g.aoa_units};
     UpdateAeroCoefficients(a.aero, a.controls.state, angles, a.gear.AnyStrutCompressed());

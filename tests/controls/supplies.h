@@ -1,0 +1,43 @@
+// How a step test gives the gear and the controls their hydraulic pressures and DC voltage
+// B: by holding, before every step, the inputs of the systems that produce them. This is
+// the one place that changes when those inputs become outputs of yet another system.
+//
+// The engine-driven pump delivers clamp(engine speed / 55 x 3000, 0, 3000). Pressures 1 and
+// 3 rise to it at 3000 per second; above it pressure 1 decays at 200 per second and
+// pressure 3 holds unless the brakes are used. Below 42 % pressure 2 drains toward the
+// air-driven turbine's contribution. The generator puts 28 V on DC voltage B while its
+// switch is on and the engine turns at 45 % or more.
+#pragma once
+
+#include <cmath>
+
+#include "plugin/aircraft.h"
+#include "plugin/global_params.h"
+
+namespace kt {
+
+struct Supplies {
+    double engine_pct = 0.0;
+    bool generator = false;
+
+    void ApplyTo(kestrum::Aircraft& a, kestrum::Global_Params& g) const {
+        a.engine.core.speed = engine_pct;  // read by the electrical system
+        g.engine_speed = engine_pct;       // read by the pump
+        a.electrical.generator_switch = generator ? 1 : 0;
+    }
+};
+
+// The engine speed at which the pump delivers `pressure` (0 .. 3000). The division by 55
+// may round the first guess one unit in the last place off; a neighbouring speed then hits
+// the pressure exactly where one does (not for every pressure: tests check what they get).
+inline double EngineSpeedForPump(double pressure) {
+    double pct = pressure / 3000.0 * 55.0;
+    for (int i = 0; i < 8; ++i) {
+        const double pump = pct / 55.0 * 3000.0;
+        if (pump == pressure) break;
+        pct = std::nextafter(pct, pump < pressure ? 100.0 : 0.0);
+    }
+    return pct;
+}
+
+}  // namespace kt

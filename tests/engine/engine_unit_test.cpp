@@ -1,0 +1,257 @@
+// The engine update on records of its own, for the thresholds that the exports cannot set
+// exactly; and the gear-down-and-locked flag that the step hands it.
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "aero/engine_tables.h"
+#include "engine/engine.h"
+#include "plugin/aircraft.h"
+#include "plugin/global_params.h"
+#include "sim/air_data.h"
+#include "sim/step.h"
+#include "standin_host/standin.h"
+#include "systems/electrical.h"
+
+namespace {
+
+using kestrum::Global_Params;
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// Resets the stand-in before the records below take their handles.
+struct CleanHost {
+    CleanHost() { standin::Reset(); }
+};
+
+struct EngineRecords : CleanHost {
+    kestrum::EngineTables tables;
+    kestrum::Electrical electrical;
+    kestrum::AirData air;
+    kestrum::Engine engine{tables, electrical, air};
+    Global_Params g{};
+
+    EngineRecords() {
+        air.oat_c = 15.0;
+        g.dc_voltage_a = 24.0;
+        engine.core.engine_switch = 0.5;
+    }
+    void Update(double fuel_kg = 1000.0, bool gear_down_locked = false) {
+        kestrum::UpdateEngine(engine, g, 0.006, fuel_kg, gear_down_locked);
+    }
+    // A motoring engine whose exhaust temperature holds still: in state 1 the temperature
+    // target and rate are left as they are.
+    void MotorAt(double egt_c) {
+        engine.quadrant.state = 1;
+        engine.starter.engaged = true;
+        engine.core.fuel_cutoff = true;
+        engine.core.egt_c = engine.core.temperature_target = egt_c;
+    }
+};
+
+struct TemperatureCase {
+    const char* name;
+    double egt_c;
+    int flag4, flag0, flag17;
+};
+
+class TemperatureFlags : public ::testing::TestWithParam<TemperatureCase> {};
+
+TEST_P(TemperatureFlags, SetAbove650And669And700) {
+    const TemperatureCase c = GetParam();
+    EngineRecords r;
+    r.MotorAt(c.egt_c);
+    r.Update();
+    ASSERT_EQ(r.engine.core.egt_c, c.egt_c);
+    EXPECT_EQ(r.g.flags[4], c.flag4);
+    EXPECT_EQ(r.g.flags[0], c.flag0);
+    EXPECT_EQ(r.g.flags[17], c.flag17);
+    EXPECT_EQ(standin::Number("ENGINE_EGT"), c.egt_c);
+}
+
+const double kAbove650 = std::nextafter(650.0, 1000.0);
+const double kAbove669 = std::nextafter(669.0, 1000.0);
+const double kAbove700 = std::nextafter(700.0, 1000.0);
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemperatureFlags,
+                         ::testing::Values(TemperatureCase{"At650", 650.0, 0, 0, 0},
+                                           TemperatureCase{"Above650", kAbove650, 1, 0, 0},
+                                           TemperatureCase{"At669", 669.0, 1, 0, 0},
+                                           TemperatureCase{"Above669", kAbove669, 1, 1, 0},
+                                           TemperatureCase{"At700", 700.0, 1, 1, 0},
+                                           TemperatureCase{"Above700", kAbove700, 1, 1, 1}),
+                         CaseName<TemperatureCase>);
+
+struct StarterPowerCase {
+    const char* name;
+    double fuel_kg;
+    double dc_voltage_a;
+    bool keeps_target;
+};
+
+class StarterPower : public ::testing::TestWithParam<StarterPowerCase> {};
+
+TEST_P(StarterPower, NeedsFuelAndMoreThan20Volts) {
+    const StarterPowerCase c = GetParam();
+    EngineRecords r;
+    r.engine.starter.target = 87.0;
+    r.engine.starter.speed = 50.0;
+    r.g.dc_voltage_a = c.dc_voltage_a;
+    r.Update(c.fuel_kg);
+    EXPECT_EQ(r.engine.starter.target, c.keeps_target ? 87.0 : 0.0);
+    if (c.keeps_target) {
+        EXPECT_EQ(r.engine.starter.speed, 50.0 + 5.5 * 0.006);
+    } else {
+        EXPECT_EQ(r.engine.starter.speed, 50.0 - 25.0 * 0.006);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, StarterPower,
+    ::testing::Values(StarterPowerCase{"Powered", 1000.0, 24.0, true},
+                      StarterPowerCase{"FuelBelowHalfKg", 0.49, 24.0, false},
+                      StarterPowerCase{"HalfKgOfFuel", 0.5, 24.0, true},
+                      StarterPowerCase{"At20Volts", 1000.0, 20.0, false},
+                      StarterPowerCase{"Above20Volts", 1000.0, std::nextafter(20.0, 30.0), true}),
+    CaseName<StarterPowerCase>);
+
+struct ShutdownCase {
+    const char* name;
+    int state;
+    bool starter_engaged;
+    bool cutoff;
+    double engine_switch;
+    double fuel_kg;
+    int state_after;
+    double speed_target;  // of the state the update ran
+};
+
+class ForcedShutdown : public ::testing::TestWithParam<ShutdownCase> {};
+
+TEST_P(ForcedShutdown, StopsEveryStateButMotoringOnCutoff) {
+    const ShutdownCase c = GetParam();
+    EngineRecords r;
+    r.g.weight_on_wheels = 1;  // on the ground: no air start from state 0
+    r.engine.quadrant.state = c.state;
+    r.engine.starter.engaged = c.starter_engaged;
+    r.engine.core.speed = 30.0;
+    r.engine.core.fuel_cutoff = c.cutoff;
+    r.engine.core.engine_switch = c.engine_switch;
+    r.Update(c.fuel_kg);
+    EXPECT_EQ(r.engine.quadrant.state, c.state_after);
+    EXPECT_EQ(r.engine.core.speed_target, c.speed_target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, ForcedShutdown,
+    ::testing::Values(
+        ShutdownCase{"StartingRuns", 2, false, false, 0.5, 1000.0, 2, 55.0},
+        ShutdownCase{"CutoffWhileStarting", 2, false, true, 0.5, 1000.0, 0, 0.0},
+        ShutdownCase{"CutoffWhileRunning", 3, false, true, 0.5, 1000.0, 0, 0.0},
+        // The cutoff only keeps a motoring engine from lighting.
+        ShutdownCase{"CutoffWhileMotoring", 1, true, true, 0.5, 1000.0, 1, 22.0},
+        ShutdownCase{"SwitchOffWhileMotoring", 1, true, true, 0.0, 1000.0, 1, 0.0},
+        ShutdownCase{"SwitchOffWhileRunning", 3, false, false, 0.0, 1000.0, 0, 0.0},
+        ShutdownCase{"NoFuelWhileRunning", 3, false, false, 0.5, 0.49, 0, 0.0},
+        ShutdownCase{"HalfKgOfFuelRuns", 3, false, false, 0.5, 0.5, 3, 56.25}),
+    CaseName<ShutdownCase>);
+
+struct LightOffCase {
+    const char* name;
+    double n;
+    double boost_c;
+};
+
+class LightOff : public ::testing::TestWithParam<LightOffCase> {};
+
+TEST_P(LightOff, IgnitionBoostFallsFrom150At10PercentToNoneAt18) {
+    const LightOffCase c = GetParam();
+    EngineRecords r;
+    r.MotorAt(80.0);
+    r.engine.core.fuel_cutoff = false;
+    r.engine.core.speed = c.n;
+    r.Update();
+    EXPECT_EQ(r.engine.quadrant.state, 2);
+    EXPECT_EQ(r.engine.core.ignition_boost, c.boost_c);
+    EXPECT_EQ(r.engine.core.light_off_temperature, 80.0);
+    // The next update heats toward light-off temperature + 375 deg C + the boost.
+    r.Update();
+    EXPECT_EQ(r.engine.core.temperature_target, 80.0 + 375.0 + c.boost_c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, LightOff,
+                         ::testing::Values(LightOffCase{"At5Percent", 5.0, 150.0},
+                                           LightOffCase{"At10Percent", 10.0, 150.0},
+                                           LightOffCase{"At14Percent", 14.0, 75.0},
+                                           LightOffCase{"At18Percent", 18.0, 0.0},
+                                           LightOffCase{"At22Percent", 22.0, 0.0}),
+                         CaseName<LightOffCase>);
+
+TEST(EngineUpdate, ApproachIdleNeedsTheGearDownAndNoWeightOnWheels) {
+    struct Case {
+        bool gear_down_locked;
+        std::uint8_t weight_on_wheels;
+        bool approach_idle;
+    };
+    for (const Case c : {Case{true, 0, true}, Case{true, 1, false}, Case{false, 0, false}}) {
+        EngineRecords r;
+        r.g.weight_on_wheels = c.weight_on_wheels;
+        r.Update(1000.0, c.gear_down_locked);
+        EXPECT_EQ(r.engine.quadrant.approach_idle, c.approach_idle)
+            << c.gear_down_locked << " " << int{c.weight_on_wheels};
+    }
+}
+
+TEST(EngineUpdate, ThrottleLeverInSinglePrecision) {
+    // Throttle 0 gives the IDLE detent exactly; 0.6 % and 5 % come out one float step
+    // higher than the same sum in double; with the cutoff set the lever stays put.
+    for (const double throttle : {0.0, 0.6, 5.0, 37.7, 50.0, 100.0}) {
+        EngineRecords r;
+        r.engine.core.throttle = throttle;
+        r.Update();
+        const float lever = static_cast<float>(throttle / 100.0) * 0.8f + 0.2f;
+        EXPECT_EQ(r.engine.core.throttle_lever, lever) << throttle;
+        EXPECT_EQ(standin::CockpitArg(5), lever) << throttle;
+        EXPECT_EQ(standin::Number("ControlInd_THROTTLE"), throttle);
+    }
+    EngineRecords r;
+    r.engine.core.fuel_cutoff = true;
+    r.engine.core.throttle = 50.0;
+    r.Update();
+    EXPECT_EQ(r.engine.core.throttle_lever, 0.0f);
+}
+
+// The gear-down-and-locked flag of the step reads the landing-gear record's legs, all at 1
+// or beyond, with a NaN leg not holding it back.
+TEST(StepGearFlag, AllLegsDownAndLocked) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double nose, left, right;
+        bool down_locked;
+    };
+    const Case cases[] = {{1.0, 1.0, 1.0, true},   {1.0, 0.999, 1.0, false},
+                          {0.0, 1.0, 1.0, false},  {1.0, 1.0, 1.2, true},
+                          {1.0, kNaN, 1.0, true},  {kNaN, kNaN, kNaN, true}};
+    for (const Case& c : cases) {
+        CleanHost clean;
+        auto a = std::make_unique<kestrum::Aircraft>();
+        G_Params = Global_Params{};
+        a->air.density = 1.225;
+        a->air.ambient_pressure_pa = 101325.0;
+        a->air.speed_of_sound = 340.294;
+        a->gear.nose.position = c.nose;
+        a->gear.left.position = c.left;
+        a->gear.right.position = c.right;
+        kestrum::SimulateStep(*a, 0.006);
+        EXPECT_EQ(a->engine.quadrant.approach_idle, c.down_locked)
+            << c.nose << " " << c.left << " " << c.right;
+    }
+}
+
+}  // namespace
