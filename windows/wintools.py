@@ -153,12 +153,14 @@ def cmd_names(a):
                 continue
             want = expected_names(rows, scopes, members, column)
             have = found(path)
+            bad = 0
             for n in sorted(want - have):
-                status |= fail("%s: %s lacks %s" % (lib, path, n))
+                bad |= fail("%s: %s lacks %s" % (lib, path, n))
             for n in sorted(have - want):
-                status |= fail("%s: %s holds %s, which is no host member it binds" %
-                               (lib, path, n))
-            if status == 0:
+                bad |= fail("%s: %s holds %s, which is no host member it binds" %
+                            (lib, path, n))
+            status |= bad
+            if not bad:
                 print("ok: %s binds the %d %s names the compilers give" %
                       (path, len(want), "MSVC" if column == 1 else "Itanium"))
     if len(libraries) == 2:
