@@ -11,6 +11,7 @@
 """
 
 import argparse
+import math
 import re
 import subprocess
 import sys
@@ -252,13 +253,15 @@ def cmd_compare(a):
     for (k1, v1), (k2, v2) in zip(ref, other):
         if k1 != k2:
             return fail("value %r against %r" % (k1, k2))
+        if v1 == v2 or (math.isnan(v1) and math.isnan(v2)):
+            continue
         scale = max(abs(v1), abs(v2))
         diff = abs(v1 - v2)
-        if v1 != v2 and not diff <= a.rel * scale:  # NaN compares unequal, as it should
+        if not diff <= a.rel * scale:  # a NaN against a number fails here
             if bad < 10:
                 print("FAIL: %s: %.17g against %.17g" % (k1, v1, v2))
             bad += 1
-        elif scale > 0:
+        else:
             worst = max(worst, diff / scale)
     if bad:
         return fail("%d of %d values differ by more than %g relative" % (bad, len(ref), a.rel))
