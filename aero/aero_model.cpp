@@ -11,6 +11,7 @@
 #include "aero/data/yaw_roll_rate_derivatives.h"
 #include "controls/flight_controls.h"
 #include "sim/air_data.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -46,7 +47,6 @@ constexpr double kSlatAxialPerUnit = 0.02;
 constexpr double kSlatDownPerUnit = 0.25;
 
 // A NaN x gives lo.
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 // The straight line through (x0, y0) and (x1, y1), limited to the interval between y0 and y1.
 double Ramp(double x, double x0, double y0, double x1, double y1) {

@@ -6,6 +6,7 @@
 
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -43,8 +44,6 @@ constexpr double kHydraulicResetPump = 1800.0;
 constexpr unsigned kArmingDevice = 0;
 constexpr unsigned kArmingAction = 83;
 constexpr int kArmingRepeats = 3;  // command 3074
-
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 // x = min(hi, max(lo, x + step))
 void StepWithin(double& x, double step, double lo, double hi) {

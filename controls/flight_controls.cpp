@@ -5,6 +5,7 @@
 #include "controls/high_lift.h"
 #include "controls/landing_gear.h"
 #include "plugin/global_params.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -34,8 +35,6 @@ constexpr int kRudderMirrorArg = 18;     // outside model, the opposite sign
 constexpr int kRudderArg = 17;
 constexpr int kRudderTrimArg = 308;      // cockpit
 constexpr int kPedalArg = 4;             // cockpit
-
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 // The gear counts as up only when no leg is out at all.
 bool GearUp(const LandingGear& gear) {

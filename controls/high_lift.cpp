@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "plugin/global_params.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -26,8 +27,6 @@ constexpr int kFlagSpeedBrakeOut = 29;
 constexpr int kFlagSpeedBrakeFull = 30;
 constexpr int kFlagHalfFlaps = 35;
 constexpr int kFlagFullFlaps = 36;
-
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 // Position over the actuator's upper bound; an actuator without travel reads 0.
 double Normalised(const RateLimiter& r) { return r.upper != 0.0 ? r.current / r.upper : 0.0; }

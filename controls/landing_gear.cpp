@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "plugin/global_params.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -44,8 +45,6 @@ double MoveToward(double x, double t, double s) {
     if (t < x) return std::fmax(t, x - s);
     return x;
 }
-
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 std::uint8_t Flag(bool on) { return on ? 1 : 0; }
 

@@ -6,6 +6,7 @@
 #include "plugin/global_params.h"
 #include "sim/air_data.h"
 #include "systems/electrical.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -34,8 +35,6 @@ constexpr double kStarterEngagedSpeed = 90.0;  // percent: the engine motors fro
 constexpr double kStarterFuelFlowKgH = 136.0;  // at 100 %
 
 enum EngineState { kOff = 0, kMotoring = 1, kStarting = 2, kRunning = 3 };
-
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 // Moves x toward t by rate x kUpdateIncrement, stopping at t.
 void MoveToward(double& x, double t, double rate) {

@@ -1,6 +1,7 @@
 #include "sim/start_conditions.h"
 
 #include "plugin/aircraft.h"
+#include "sim/step.h"
 
 namespace kestrum {
 
@@ -112,10 +113,7 @@ void ApplyStartCondition(Aircraft& a, StartCondition start) {
     a.bleed.setting = kBleedSetting[i];
     a.bleed.pressure_pa = kBleedPressure[i];
 
-    const HostServices& host = a.services.host;
-    if (host.get_scene_luminance_normed)
-        PublishNumber(host, a.handles.sun_value,
-                      static_cast<double>(host.get_scene_luminance_normed()));
+    PublishSceneLight(a);
 }
 
 }  // namespace kestrum

@@ -6,6 +6,7 @@
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "sim/air_data.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -18,8 +19,6 @@ constexpr double kFeetPerMetre = 3.28084;
 constexpr double kCabinWarningAltitudeM = 7467.6;
 constexpr double kCabinMaxDifferentialPa = 33000.0;
 constexpr double kTurbineFullSpeed = 3000.0;
-
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 // The hydraulic supplies the gear and the controls run on.
 bool UtilityHydraulics(const Global_Params& g) { return g.hyd_pressure_1 > 1500.0; }
@@ -204,16 +203,20 @@ void SimulationEvents(Aircraft& a, Global_Params& g) {
 
 }  // namespace
 
+void PublishSceneLight(const Aircraft& a) {
+    const HostServices& host = a.services.host;
+    if (host.get_scene_luminance_normed)
+        PublishNumber(host, a.handles.sun_value,
+                      static_cast<double>(host.get_scene_luminance_normed()));
+}
+
 void SimulateStep(Aircraft& a, double dt) {
     Global_Params& g = G_Params;
-    const HostServices& host = a.services.host;
 
     // 1-2. Multiplayer role and input synchronisation.
     Role(a, g);
     // 3. Scene light.
-    if (host.get_scene_luminance_normed)
-        PublishNumber(host, a.handles.sun_value,
-                      static_cast<double>(host.get_scene_luminance_normed()));
+    PublishSceneLight(a);
     // 4. Angle-of-attack indexer.
     AoaIndexer(a, g);
     // 5. Air data.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "plugin/global_params.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -16,8 +17,6 @@ constexpr double kFullBatteryVoltage = 24.5;
 constexpr double kChargeRatePercentPerS = 0.417;     // empty to full in about 240 s
 constexpr double kDischargeRatePercentPerS = 0.1389; // full to empty in 720 s
 constexpr float kVoltmeterScalePerV = 0.125f;
-
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 double BatteryVoltage(double charge_percent) {
     return Clamp(kEmptyBatteryVoltage + kBatteryVoltageSpan * charge_percent / 100.0,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "plugin/global_params.h"
+#include "sim/clamp.h"
 
 namespace kestrum {
 
@@ -19,8 +20,6 @@ constexpr double kGaugeFullScale = 4000.0;
 constexpr double kLowPressureWarning = 1660.0;
 constexpr double kLowPressure4Warning = 800.0;
 constexpr double kTurbineOutDeployment = 0.25;
-
-double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
 
 void RiseToward(double& p, double limit, double rise) {
     const double t = p + rise;
