@@ -336,6 +336,11 @@ namespace {
 void CountForeign(const void* self) {
     if (self != standin::g_receiver) ++g_host.ils.foreign_object_calls;
 }
+template <typename T>
+T Answer(const void* self, T value) {
+    CountForeign(self);
+    return value;
+}
 }  // namespace
 
 // One receiver exists; its state lives in the stand-in's record.
@@ -365,26 +370,11 @@ void avILS::setFrequencyKHz(int khz) {
     ++g_host.ils.khz_calls;
     g_host.ils.khz = khz;
 }
-double avILS::getLocalizerDeviation() const {
-    CountForeign(this);
-    return g_host.ils.localizer;
-}
-double avILS::getGlideslopeDeviation() const {
-    CountForeign(this);
-    return g_host.ils.glideslope;
-}
-bool avILS::isInnerMarkerSignal() const {
-    CountForeign(this);
-    return g_host.ils.inner;
-}
-bool avILS::isMiddleMarkerSignal() const {
-    CountForeign(this);
-    return g_host.ils.middle;
-}
-bool avILS::isOuterMarkerSignal() const {
-    CountForeign(this);
-    return g_host.ils.outer;
-}
+double avILS::getLocalizerDeviation() const { return Answer(this, g_host.ils.localizer); }
+double avILS::getGlideslopeDeviation() const { return Answer(this, g_host.ils.glideslope); }
+bool avILS::isInnerMarkerSignal() const { return Answer(this, g_host.ils.inner); }
+bool avILS::isMiddleMarkerSignal() const { return Answer(this, g_host.ils.middle); }
+bool avILS::isOuterMarkerSignal() const { return Answer(this, g_host.ils.outer); }
 
 // A missing bus is a null reference, as the host answers it; the caller tests the address.
 __attribute__((no_sanitize("null"), no_sanitize("undefined")))
