@@ -314,6 +314,45 @@ TEST_F(WarningLightsTest, ParametersWithoutNumbersReadAsZero) {
     EXPECT_FALSE(standin::HasNumber("LAW_BINGO_Rejected"));
 }
 
+// The parameters each branch of the advisories writes, in order, then the four cues.
+TEST_F(WarningLightsTest, AdvisoryBranchesWriteInTheirOrder) {
+    struct Case {
+        const char* name;
+        bool conditions, on_ground;
+        std::vector<std::string> writes;
+    } const cases[] = {
+        {"both conditions in the air", true, false,
+         {"RejectOptionOn", "LAW_Advisory", "LAW_Flash", "BINGO_Advisory", "BINGO_Flash"}},
+        {"both conditions on the ground", true, true,
+         {"RejectOptionOn", "LAW_Advisory", "LAW_Flash", "LAW_BINGO_Rejected", "BINGO_Advisory",
+          "BINGO_Flash"}},
+        {"no condition on the ground", false, true,
+         {"RejectOptionOn", "LAW_Advisory", "LAW_Flash", "LAW_BINGO_Rejected", "BINGO_Flash",
+          "BINGO_Advisory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::SetNumber("LAW", c.conditions ? 500.0 : 0.0);
+        standin::SetNumber("BINGO", c.conditions ? 800.0 : 0.0);
+        standin::SetNumber("CURRENT_FUELT", 700.0);
+        standin::SetNumber("LAW_BINGO_Rejected", 0.0);
+        g.height_agl_ft = c.on_ground ? 0.0 : 400.0;
+        g.weight_on_wheels = c.on_ground ? 1 : 0;
+        standin::ClearLog();
+        Step();
+        std::vector<std::string> writes;
+        for (int i = 0; i < standin::LogSize(); ++i) {
+            const standin::Write e = standin::LogAt(i);
+            if (e.kind == standin::WriteKind::Parameter)
+                writes.push_back(standin::ParameterName(e.index));
+        }
+        std::vector<std::string> expected = c.writes;
+        for (const char* cue : {"HUD_W_ON", "WarningOn", "HUD_Caution", "CautionOn"})
+            expected.push_back(cue);
+        EXPECT_EQ(writes, expected);
+    }
+}
+
 TEST_F(WarningLightsTest, OneStepWritesInItsOrder) {
     standin::ClearLog();
     Step();
