@@ -46,8 +46,6 @@ constexpr double kFlapDragPerUnit = 0.14;
 constexpr double kSlatAxialPerUnit = 0.02;
 constexpr double kSlatDownPerUnit = 0.25;
 
-// A NaN x gives lo.
-
 // The straight line through (x0, y0) and (x1, y1), limited to the interval between y0 and y1.
 double Ramp(double x, double x0, double y0, double x1, double y1) {
     const double y = y0 + (x - x0) / (x1 - x0) * (y1 - y0);

@@ -96,7 +96,8 @@ void* RequestHandle(const HostServices& host, const char* name) {
 }
 
 void PublishNumber(const HostServices& host, void* handle, double value) {
-    if (host.update_parameter_with_number) host.update_parameter_with_number(handle, value);
+    if (host.get_parameter_handle && host.update_parameter_with_number)
+        host.update_parameter_with_number(handle, value);
 }
 
 double ReadNumber(const HostServices& host, const void* handle) {

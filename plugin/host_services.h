@@ -77,6 +77,7 @@ HostServices BindHostServices();
 
 // Safe forms of the calls every record makes: they skip a missing service.
 void* RequestHandle(const HostServices& host, const char* name);
+// A publication also needs the handle service: without it no handle was ever obtained.
 void PublishNumber(const HostServices& host, void* handle, double value);
 double ReadNumber(const HostServices& host, const void* handle);  // preset 0, status ignored
 void SetCockpitArg(const HostServices& host, int index, float value);

@@ -48,6 +48,7 @@ struct Host {
     float luminance;
     bool dc_present, ac_present;
     bool contexts_present, receiver_present;
+    BusRequest dc_request, ac_request;
     IlsState ils;
 };
 
@@ -119,6 +120,7 @@ void ResetState() {
     g_host.luminance = 0.0f;
     g_host.dc_present = g_host.ac_present = true;
     g_host.contexts_present = g_host.receiver_present = true;
+    g_host.dc_request = g_host.ac_request = BusRequest{nullptr, 0};
     g_host.ils = IlsState{};
     g_host.ils.powers_up = true;
     cockpit::ccCockpitContext::contexts[6] =
@@ -227,6 +229,8 @@ void SetReceiverPresent(bool present) {
     PlaceReceiver();
 }
 void* IlsReceiver() { return g_receiver; }
+BusRequest LastDcBusRequest() { return g_host.dc_request; }
+BusRequest LastAcBusRequest() { return g_host.ac_request; }
 IlsState& Ils() { return g_host.ils; }
 
 }  // namespace standin
@@ -327,42 +331,61 @@ ccCockpitContext* ccCockpitContext::contexts[16] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     reinterpret_cast<ccCockpitContext*>(standin::g_context)};
 
+namespace {
+// A member called on any object but the receiver is counted.
+void CountForeign(const void* self) {
+    if (self != standin::g_receiver) ++g_host.ils.foreign_object_calls;
+}
+template <typename T>
+T Answer(const void* self, T value) {
+    CountForeign(self);
+    return value;
+}
+}  // namespace
+
 // One receiver exists; its state lives in the stand-in's record.
 void avILS::setElecPower(bool on) {
+    CountForeign(this);
     ++g_host.ils.set_power_calls;
     g_host.ils.power_switch = on;
 }
 void avILS::connectElecPower(EagleFM::Elec::Wire& dc, EagleFM::Elec::Wire& ac) {
+    CountForeign(this);
     ++g_host.ils.connect_calls;
     g_host.ils.dc_wire = &dc;
     g_host.ils.ac_wire = &ac;
     g_host.ils.connected = true;
 }
 bool avILS::getElecPower() const {
+    CountForeign(this);
     return g_host.ils.powers_up && g_host.ils.power_switch && g_host.ils.connected;
 }
 void avILS::setFrequencyMHz(int mhz) {
+    CountForeign(this);
     ++g_host.ils.mhz_calls;
     g_host.ils.mhz = mhz;
 }
 void avILS::setFrequencyKHz(int khz) {
+    CountForeign(this);
     ++g_host.ils.khz_calls;
     g_host.ils.khz = khz;
 }
-double avILS::getLocalizerDeviation() const { return g_host.ils.localizer; }
-double avILS::getGlideslopeDeviation() const { return g_host.ils.glideslope; }
-bool avILS::isInnerMarkerSignal() const { return g_host.ils.inner; }
-bool avILS::isMiddleMarkerSignal() const { return g_host.ils.middle; }
-bool avILS::isOuterMarkerSignal() const { return g_host.ils.outer; }
+double avILS::getLocalizerDeviation() const { return Answer(this, g_host.ils.localizer); }
+double avILS::getGlideslopeDeviation() const { return Answer(this, g_host.ils.glideslope); }
+bool avILS::isInnerMarkerSignal() const { return Answer(this, g_host.ils.inner); }
+bool avILS::isMiddleMarkerSignal() const { return Answer(this, g_host.ils.middle); }
+bool avILS::isOuterMarkerSignal() const { return Answer(this, g_host.ils.outer); }
 
 // A missing bus is a null reference, as the host answers it; the caller tests the address.
 __attribute__((no_sanitize("null"), no_sanitize("undefined")))
-EagleFM::Elec::Wire& avSimpleElectricSystem::getDCbus(int) {
+EagleFM::Elec::Wire& avSimpleElectricSystem::getDCbus(int n) {
+    g_host.dc_request = standin::BusRequest{this, n};
     EagleFM::Elec::Wire* w = g_host.dc_present ? &standin::g_dc_wire : nullptr;
     return *w;
 }
 __attribute__((no_sanitize("null"), no_sanitize("undefined")))
-EagleFM::Elec::Wire& avSimpleElectricSystem::getACbus(int) {
+EagleFM::Elec::Wire& avSimpleElectricSystem::getACbus(int n) {
+    g_host.ac_request = standin::BusRequest{this, n};
     EagleFM::Elec::Wire* w = g_host.ac_present ? &standin::g_ac_wire : nullptr;
     return *w;
 }

@@ -83,6 +83,15 @@ STANDIN_API void SetContextsPresent(bool contexts_entry_present);  // entry 6 of
 STANDIN_API void SetReceiverPresent(bool present);                 // address 192 into it
 STANDIN_API void* IlsReceiver();
 
+// The object and bus number of the latest getDCbus and getACbus calls (null and 0 before
+// any call).
+struct BusRequest {
+    const void* object;
+    int bus;
+};
+STANDIN_API BusRequest LastDcBusRequest();
+STANDIN_API BusRequest LastAcBusRequest();
+
 struct IlsState {
     bool powers_up;            // what getElecPower answers once switched on and connected
     bool power_switch;         // last setElecPower
@@ -95,6 +104,7 @@ struct IlsState {
     int mhz, khz;              // last tuning
     double localizer, glideslope;
     bool inner, middle, outer;
+    int foreign_object_calls;  // member calls made on an object other than the receiver
 };
 STANDIN_API IlsState& Ils();
 

@@ -13,6 +13,7 @@ using kt::PluginTest;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kS = 16.689;
 constexpr double kC = 1.880362;
+constexpr double kB = 9.398;
 
 struct Force {
     double x, y, z, px, py, pz;
@@ -108,6 +109,67 @@ TEST_F(AeroExports, InLevelFlightTheMainForceAndMomentComeFromTheTables) {
     Moment(mx, my, mz);
     EXPECT_NEAR(mz, q_pa * kS * 0.105 * kC, 1e-6);  // pitch_alpha at 0
     EXPECT_EQ(fm().get_shake_amplitude(), 0.0);
+}
+
+TEST_F(AeroExports, AtLowForwardSpeedTheTablesReadZeroDegreesButTheRotationKeepsTheHostsAngle) {
+    plugin.SeaLevelAtmosphere();
+    // Falling at 100 m/s with 30 degrees of angle of attack and almost no forward speed: the
+    // step resets the angle in degrees to 0, the angle in radians stays the host's.
+    const double alpha = 30.0 * kPi / 180.0;
+    plugin.BodyState(0.0, -100.0, 0.0, alpha);
+    fm().simulate(0.006);
+    ASSERT_EQ(g().aoa_deg, 0.0);
+    ASSERT_EQ(g().aoa_rad, alpha);
+    const double qs = 0.5 * 1.225 * 100.0 * 100.0 * kS;
+    const std::vector<Force> forces = DrainAero();
+    ASSERT_EQ(forces.size(), 7u);
+    // Main force: the tables at 0 degrees (drag 0.0265, lift 0.04), turned by 30 degrees.
+    EXPECT_NEAR(forces[0].x, -(std::cos(alpha) * 0.0265 - std::sin(alpha) * 0.04) * qs, 1e-6);
+    EXPECT_NEAR(forces[0].y, (std::cos(alpha) * 0.04 + std::sin(alpha) * 0.0265) * qs, 1e-6);
+    // Tail: its angle is the reset 0 degrees less the stabilator (still at rest), where
+    // both tail tables are 0.
+    ASSERT_EQ(fm().get_param(10004), 0.0);
+    EXPECT_EQ(forces[1].px, -4.6);
+    EXPECT_EQ(forces[1].x, 0.0);
+    EXPECT_EQ(forces[1].y, 0.0);
+    double mx, my, mz;
+    Moment(mx, my, mz);
+    EXPECT_NEAR(mz, qs * 0.105 * kC, 1e-6);  // pitch_alpha at 0 degrees
+}
+
+TEST_F(AeroExports, SideslipAndBodyRatesArriveInDegreesAndTheAerodynamicSignConvention) {
+    plugin.SeaLevelAtmosphere();
+    // Host order of the rates: about x (roll p), about y (yaw, the negative of r), about z
+    // (pitch q). A host yaw rate of -0.1 rad/s is r = +0.1 rad/s.
+    const double beta = 10.0 * kPi / 180.0;
+    const double p = 0.2, q = 0.1, r = 0.1;
+    fm().set_current_state_body_axis(0, 0, 0, 100.0, 0, 0, 0, 0, 0, 0, 0, 0, p, -r, q, 0, 0, 0,
+                                     0.0, beta);
+    fm().simulate(0.006);
+    const double q_pa = 0.5 * 1.225 * 100.0 * 100.0;
+    const double qs = q_pa * kS;
+    const double kb = kB / 200.0;
+    const double kc = kC / 200.0;
+    // The roll and yaw surfaces as this step left them, each weighed by its table at 0 degrees.
+    const double da = fm().get_param(10005);
+    const double dr = fm().get_param(10006);
+    // Tables at (0, 10) degrees.
+    const double cy = -0.2172 + 0.0197 * da + 0.0821 * dr + kb * 0.981 * r + kb * 0.0055 * p;
+    const double cn = 0.042 + -0.0094 * da + -0.0445 * dr + kb * -0.414 * r + kb * -0.0075 * p;
+    const double cl = -0.0183 + -0.0352 * da + 0.0145 * dr + kb * -0.0224 * r + kb * -0.345 * p;
+    // Pitch damping at the equivalent airspeed of 100 m/s at sea level.
+    const double kq = 1.5 + (100.0 * 1.943844 - 150.0) / 150.0;
+    const double cm = kc * -34.0 * q * kq + 0.105;
+    const std::vector<Force> forces = DrainAero();
+    ASSERT_EQ(forces.size(), 7u);
+    EXPECT_NEAR(forces[0].z, qs * cy, 1e-6);
+    double mx, my, mz;
+    Moment(mx, my, mz);
+    EXPECT_NEAR(mx, qs * cl * kB, 1e-6);
+    EXPECT_NEAR(my, -(qs * cn * kB), 1e-6);
+    // The step derives the equivalent airspeed isentropically: within a few parts in 10^8
+    // of the true airspeed here, so of the kq written above.
+    EXPECT_NEAR(mz, qs * cm * kC, 1e-2);
 }
 
 TEST_F(AeroExports, TheEventKickTakes120000NewtonMetresOffThePitchingMoment) {

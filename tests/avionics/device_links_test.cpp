@@ -44,6 +44,11 @@ TEST_F(DeviceLinksTest, LinksPowersAndTunesTheReceiverFromTheDials) {
     ils.localizer = 0.75;
     plugin.Step();
 
+    // Bus 1 of the object that begins 32 bytes before the named link.
+    EXPECT_EQ(standin::LastDcBusRequest().object, standin::ElectricSystemObject());
+    EXPECT_EQ(standin::LastDcBusRequest().bus, 1);
+    EXPECT_EQ(standin::LastAcBusRequest().object, standin::ElectricSystemObject());
+    EXPECT_EQ(standin::LastAcBusRequest().bus, 1);
     EXPECT_EQ(ils.dc_wire, standin::DcBusWire());
     EXPECT_EQ(ils.ac_wire, standin::AcBusWire());
     EXPECT_TRUE(ils.power_switch);
@@ -64,6 +69,7 @@ TEST_F(DeviceLinksTest, LinksPowersAndTunesTheReceiverFromTheDials) {
     EXPECT_EQ(standin::NumberWrites("ILS_GS"), 5);
     EXPECT_EQ(standin::Number("ILS_LOC"), -1.0);
     EXPECT_EQ(standin::TextReads("ElecSys_PTR"), 1);
+    EXPECT_EQ(ils.foreign_object_calls, 0) << "every member called on the context's receiver";
 }
 
 TEST_F(DeviceLinksTest, TuningTruncatesEachDialProduct) {

@@ -65,6 +65,34 @@ TEST_F(WarningLightsTest, NewlyRaisedFlagSetsTheLatchOfItsClass) {
     }
 }
 
+// Every row of the flag table: raised alone, a flag lights its own arguments and no other
+// lamp, and latches by its class (0 .. 9 warning, 10 .. 28 caution, 29 .. 53 none).
+TEST_F(WarningLightsTest, EachFlagLightsOnlyItsOwnLampsAndLatchesByItsClass) {
+    const std::vector<std::vector<int>> lamps = {
+        {157}, {130}, {146}, {151}, {147}, {148}, {149}, {154}, {152}, {111},  // 0 .. 9
+        {71},  {72},  {74},  {75},  {77},  {78},  {80},  {81},  {83},  {84},   // 10 .. 19
+        {86},  {87},  {89},  {90},  {92},  {93},  {95},  {96},  {110},         // 20 .. 28
+        {140}, {141}, {134}, {135}, {136}, {131}, {127}, {128}, {120}, {121},  // 29 .. 38
+        {122}, {123}, {411}, {98},  {99},  {101}, {102}, {104}, {105}, {260},  // 39 .. 48
+        {261}, {262}, {263}, {138}, {107, 108, 150, 155, 156},                 // 49 .. 53
+    };
+    ASSERT_EQ(lamps.size(), static_cast<std::size_t>(kestrum::kFlagCount));
+    for (int flag = 0; flag < kestrum::kFlagCount; ++flag) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        w = kestrum::WarningLights{electrical};
+        g = Global_Params{};
+        g.height_agl_ft = 10000.0;
+        g.flags[flag] = 1;
+        Step();
+        for (int other = 0; other < kestrum::kFlagCount; ++other)
+            for (int arg : lamps[static_cast<std::size_t>(other)])
+                EXPECT_EQ(standin::CockpitArg(arg), other == flag ? 1.0f : 0.0f) << "arg " << arg;
+        EXPECT_EQ(w.new_alert_latch, flag <= 28 ? 1 : 0);
+        EXPECT_EQ(w.warning_latch, flag <= 9 ? 1 : 0);
+        EXPECT_EQ(w.caution_latch, flag >= 10 && flag <= 28 ? 1 : 0);
+    }
+}
+
 TEST_F(WarningLightsTest, FlagsAlreadySetAtTheFirstPoweredStepLatchWarningAndCaution) {
     // An engine below 25 % raises flags 5 and 18 together.
     g.flags[5] = g.flags[18] = 1;
@@ -284,6 +312,45 @@ TEST_F(WarningLightsTest, ParametersWithoutNumbersReadAsZero) {
     EXPECT_EQ(P("BINGO_Advisory"), 0.0);
     EXPECT_EQ(P("BINGO_Flash"), 1.0);
     EXPECT_FALSE(standin::HasNumber("LAW_BINGO_Rejected"));
+}
+
+// The parameters each branch of the advisories writes, in order, then the four cues.
+TEST_F(WarningLightsTest, AdvisoryBranchesWriteInTheirOrder) {
+    struct Case {
+        const char* name;
+        bool conditions, on_ground;
+        std::vector<std::string> writes;
+    } const cases[] = {
+        {"both conditions in the air", true, false,
+         {"RejectOptionOn", "LAW_Advisory", "LAW_Flash", "BINGO_Advisory", "BINGO_Flash"}},
+        {"both conditions on the ground", true, true,
+         {"RejectOptionOn", "LAW_Advisory", "LAW_Flash", "LAW_BINGO_Rejected", "BINGO_Advisory",
+          "BINGO_Flash"}},
+        {"no condition on the ground", false, true,
+         {"RejectOptionOn", "LAW_Advisory", "LAW_Flash", "LAW_BINGO_Rejected", "BINGO_Flash",
+          "BINGO_Advisory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::SetNumber("LAW", c.conditions ? 500.0 : 0.0);
+        standin::SetNumber("BINGO", c.conditions ? 800.0 : 0.0);
+        standin::SetNumber("CURRENT_FUELT", 700.0);
+        standin::SetNumber("LAW_BINGO_Rejected", 0.0);
+        g.height_agl_ft = c.on_ground ? 0.0 : 400.0;
+        g.weight_on_wheels = c.on_ground ? 1 : 0;
+        standin::ClearLog();
+        Step();
+        std::vector<std::string> writes;
+        for (int i = 0; i < standin::LogSize(); ++i) {
+            const standin::Write e = standin::LogAt(i);
+            if (e.kind == standin::WriteKind::Parameter)
+                writes.push_back(standin::ParameterName(e.index));
+        }
+        std::vector<std::string> expected = c.writes;
+        for (const char* cue : {"HUD_W_ON", "WarningOn", "HUD_Caution", "CautionOn"})
+            expected.push_back(cue);
+        EXPECT_EQ(writes, expected);
+    }
 }
 
 TEST_F(WarningLightsTest, OneStepWritesInItsOrder) {

@@ -1,7 +1,11 @@
 // The lamp panel inside the step: the process-wide records at load state, driven by the
 // step itself, with the electrical switches and the air data set directly.
+#include <cstdio>
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "avionics/device_links.h"
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "sim/step.h"
@@ -86,6 +90,47 @@ TEST(WarningLightsInTheStep, LowAltitudeLimitIsComparedInFeetAboveTheSurface) {
     Step();
     EXPECT_EQ(standin::Number("LAW_Advisory"), 0.0);
     EXPECT_EQ(standin::Number("RejectOptionOn"), 0.0);
+}
+
+// In the step the panel runs after the exterior lights and before the gear; the device
+// links run later still, so the marker flags they set reach their lamps one step late.
+TEST(WarningLightsInTheStep, ThePanelRunsBetweenTheExteriorLightsAndTheGear) {
+    g_aircraft.electrical.battery1_switch = 1;
+    kestrum::CreateDeviceLinks();
+    char link[32];
+    std::snprintf(link, sizeof link, "%p", standin::ElectricSystemLink());
+    standin::SetText("ElecSys_PTR", link);
+    standin::Ils().inner = true;
+
+    standin::ClearLog();
+    Step();
+    int last_exterior_light = -1, first_panel = -1, last_panel = -1, first_gear = -1,
+        first_links = -1;
+    for (int i = 0; i < standin::LogSize(); ++i) {
+        const standin::Write w = standin::LogAt(i);
+        const std::string name =
+            w.kind == standin::WriteKind::Parameter ? standin::ParameterName(w.index) : "";
+        if (w.kind == standin::WriteKind::ExternalArg && w.index >= 189 && w.index <= 195)
+            last_exterior_light = i;
+        if (name == "RejectOptionOn" && first_panel < 0) first_panel = i;
+        if (name == "CautionOn") last_panel = i;
+        if (w.kind == standin::WriteKind::CockpitArg && w.index == 124 && first_gear < 0)
+            first_gear = i;  // the left brake, the gear's first write
+        if (name == "ILS_GS" && first_links < 0) first_links = i;
+    }
+    ASSERT_GE(last_exterior_light, 0);
+    ASSERT_GE(first_links, 0);
+    EXPECT_LT(last_exterior_light, first_panel);
+    EXPECT_LT(first_panel, last_panel);
+    EXPECT_LT(last_panel, first_gear);
+    EXPECT_LT(first_gear, first_links);
+
+    constexpr int kInnerMarkerLampArg = 134;  // flag 31
+    EXPECT_EQ(G_Params.flags[31], 1);
+    EXPECT_EQ(standin::CockpitArg(kInnerMarkerLampArg), 0.0f);
+    Step();
+    EXPECT_EQ(standin::CockpitArg(kInnerMarkerLampArg), 1.0f);
+    kestrum::DestroyDeviceLinks();
 }
 
 }  // namespace

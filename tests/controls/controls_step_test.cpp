@@ -6,6 +6,7 @@
 
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
+#include "standin_host/standin.h"
 #include "tests/controls/supplies.h"
 
 extern "C" {
@@ -14,6 +15,7 @@ void ed_fm_release();
 double ed_fm_get_param(unsigned index);
 void ed_fm_suspension_feedback(int leg, const void* record);
 void ed_fm_set_draw_args_v2(float* args, int size);
+void ed_fm_set_fc3_cockpit_draw_args_v2(float* args, int size);
 void ed_fm_set_atmosphere(double h, double t, double a, double rho, double p, double wind_x,
                           double wind_y, double wind_z);
 void ed_fm_set_current_state_body_axis(double, double, double, double vx, double vy,
@@ -89,6 +91,66 @@ TEST_F(ControlsStep, GearTravelsInLockstepAndTheHostReadsTheLegs) {
     EXPECT_EQ(G_Params.nose_leg, 1.0);
     EXPECT_EQ(G_Params.flags[37], 0);
     EXPECT_EQ(G_Params.flags[38] + G_Params.flags[39] + G_Params.flags[40], 3);
+}
+
+TEST_F(ControlsStep, TheHostReadsEachLegBrakeAndSurfaceFromItsOwnField) {
+    supplies.engine_pct = 55.0;
+    Seconds(1.0);
+    // Legs apart, moved one by one by the emergency extension; brakes apart, on the ground.
+    gear.nose.position = 0.2;
+    gear.left.position = 0.5;
+    gear.right.position = 0.8;
+    gear.emergency_handle = 1.0;
+    Struts(0.1);
+    gear.left.brake_command = 0.3;
+    gear.right.brake_command = 0.7;
+    controls.pitch.input = 0.5;   // 4.125 degrees of stabilator
+    controls.roll.input = 0.5;    // gear out: -7.75 of the 15.5 degrees of aileron
+    G_Params.yaw_input = 0.25;    // no generator, no damper: 7.5 of the 30 degrees of rudder
+    Seconds(1.0);                 // 167 updates of 0.0004 on each leg
+    ASSERT_GT(G_Params.hyd_pressure_3, 1300.0);
+
+    EXPECT_NEAR(ed_fm_get_param(2002), 0.2 + 167 * 0.0004, 1e-12);
+    for (unsigned i : {2012u, 2013u, 2014u})
+        EXPECT_NEAR(ed_fm_get_param(i), 0.5 + 167 * 0.0004, 1e-12) << i;
+    for (unsigned i : {2022u, 2023u, 2024u})
+        EXPECT_NEAR(ed_fm_get_param(i), 0.8 + 167 * 0.0004, 1e-12) << i;
+    EXPECT_EQ(ed_fm_get_param(2011), 0.3);
+    EXPECT_EQ(ed_fm_get_param(2021), 0.7);
+
+    EXPECT_DOUBLE_EQ(ed_fm_get_param(10004), 4.125 / 15.0);
+    EXPECT_DOUBLE_EQ(ed_fm_get_param(10005), -0.5);
+    EXPECT_DOUBLE_EQ(ed_fm_get_param(10006), 0.25);
+    float cockpit[307] = {};
+    ed_fm_set_fc3_cockpit_draw_args_v2(cockpit, 307);
+    EXPECT_FLOAT_EQ(cockpit[306], static_cast<float>(4.125 / 15.0));
+}
+
+TEST_F(ControlsStep, TheRollChannelSeesTheLegsOfThisStepsGearUpdate) {
+    supplies.engine_pct = 55.0;
+    controls.roll.input = 1.0;
+    Seconds(1.0);
+    ASSERT_EQ(ed_fm_get_param(2002), 0.0);
+    EXPECT_EQ(controls.roll.command_deg, -12.5);  // gear up
+    gear.gear_handle = 1.0;
+    Run(1);
+    // The gear update runs first in the step, so the legs' first movement already counts.
+    EXPECT_DOUBLE_EQ(ed_fm_get_param(2002), 0.0006);
+    EXPECT_EQ(controls.roll.command_deg, -15.5);
+}
+
+TEST_F(ControlsStep, TheLampPanelShowsTheGearFlagsOneStepLate) {
+    supplies.engine_pct = 55.0;
+    supplies.generator = true;  // the lamp panel needs bus power
+    Seconds(1.0);
+    ASSERT_TRUE(g_aircraft.electrical.bus_powered);
+    gear.gear_handle = 1.0;
+    Run(1);
+    // The warning lights run before the gear update in the step: they still saw the legs up.
+    EXPECT_EQ(G_Params.flags[37], 1);
+    EXPECT_EQ(standin::CockpitArg(120), 0.0f);
+    Run(1);
+    EXPECT_EQ(standin::CockpitArg(120), 1.0f);
 }
 
 TEST_F(ControlsStep, UtilityHydraulicsIsPressureOneAbove1500) {

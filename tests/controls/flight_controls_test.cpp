@@ -177,6 +177,29 @@ TEST_F(Controls, SideslipFeedbackOnlyWithThePoweredDamper) {
     EXPECT_EQ(c.surfaces.rudder_norm, 0.0);
 }
 
+TEST_F(Controls, PedalAndTrimAreClampedBeforeTheDamperTermsAreAdded) {
+    struct Case {
+        double yaw_input, rudder_trim, beta_deg;
+        double rudder_norm;
+    };
+    const Case cases[] = {
+        {2.0, 0.0, 2.0, 0.8},     // 1 x 30 - 6
+        {-3.0, 0.0, -2.0, -0.8},  // -1 x 30 + 6
+        {1.0, -0.5, 2.0, 0.8},    // pedal less trim is 1.5, held to 1
+        {0.5, -0.2, 2.0, 0.5},    // inside the stops: 0.7 x 30 - 6
+    };
+    YawDamperPowered(true);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "yaw " << k.yaw_input << " trim " << k.rudder_trim
+                                        << " beta " << k.beta_deg);
+        g.yaw_input = k.yaw_input;
+        c.yaw.rudder_trim = k.rudder_trim;
+        c.state.beta_deg = k.beta_deg;
+        Settle();
+        EXPECT_NEAR(c.surfaces.rudder_norm, k.rudder_norm, 1e-12);
+    }
+}
+
 TEST_F(Controls, RudderTrimWorksOnlyThroughTheDamper) {
     YawDamperPowered(true);
     c.yaw.rudder_trim_switch = 1.0f;

@@ -103,6 +103,10 @@ TEST_F(SpeedBrake, OtherSwitchValuesKeepTheHeldTargetAndTakeIt) {
     Run(3.0);
     EXPECT_EQ(Degrees(), 60.0);
     EXPECT_EQ(sb.held_target, 60.0);
+    sb.switch_position = -0.5;  // on the retract side, yet not -1: still the held target
+    Run(3.0);
+    EXPECT_EQ(Degrees(), 60.0);
+    EXPECT_EQ(sb.held_target, 60.0);
 }
 
 class Flaps : public ::testing::Test {
@@ -149,6 +153,15 @@ TEST_F(Flaps, AnyLeverOffTheUpStopDeploysTheSlatsFully) {
         Run(3.0);
         EXPECT_EQ(surfaces.slat_norm, 0.0);
     }
+}
+
+TEST_F(Flaps, ALeverBelowTheUpStopLeavesTheSlatsAndFlapsIn) {
+    f.lever = -0.5f;  // a raw command value, stored unclamped
+    Run(3.0);
+    EXPECT_EQ(f.slat_target, 0.0);
+    EXPECT_EQ(surfaces.slat_norm, 0.0);
+    EXPECT_EQ(f.flap_target, -25.0);
+    EXPECT_EQ(surfaces.flap_norm, 0.0);  // held at the actuator's lower bound
 }
 
 struct GateCase {

@@ -107,6 +107,16 @@ TEST_F(Gear, EmergencyHandleOverridesNormalOperationEvenWithPressure) {
     EXPECT_EQ(gear.common_position, 0.0);
 }
 
+TEST_F(Gear, ANegativeEmergencyHandleNeitherExtendsNorLetsTheNormalSystemRun) {
+    Pressures(3000.0, 0.0);
+    gear.gear_handle = 1.0;
+    gear.emergency_handle = -1.0;
+    Update(10);
+    EXPECT_EQ(gear.nose.position, 0.0);
+    EXPECT_EQ(gear.left.position, 0.0);
+    EXPECT_EQ(gear.common_position, 0.0);
+}
+
 TEST_F(Gear, EmergencyLegsMoveIndependently) {
     Legs(0.9998, 0.5, 0.0);
     gear.emergency_handle = 1.0;

@@ -41,4 +41,21 @@ TEST(HostServiceNames, BindFillsEveryNamedEntryAndLeavesTheRestNull) {
     }
 }
 
+// A host without the handle service gives no handles, so nothing is published through one,
+// even where the publishing service itself exists.
+TEST(HostServiceCalls, PublicationsNeedTheHandleService) {
+    static int publications;
+    publications = 0;
+    kestrum::HostServices host{};
+    host.update_parameter_with_number = [](void*, double) { ++publications; };
+    int slot = 0;
+    kestrum::PublishNumber(host, nullptr, 1.0);
+    kestrum::PublishNumber(host, &slot, 1.0);
+    EXPECT_EQ(publications, 0);
+
+    host.get_parameter_handle = [](const char*) -> void* { return nullptr; };
+    kestrum::PublishNumber(host, kestrum::RequestHandle(host, "WarningOn"), 1.0);
+    EXPECT_EQ(publications, 1) << "a handle the host gave is used without a check";
+}
+
 }  // namespace
