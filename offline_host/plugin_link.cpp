@@ -27,8 +27,8 @@ bool PluginLink::Load(const std::string& path, std::string& error) {
         error = "cannot load " + path + ": " + (why ? why : "unknown error");
         return false;
     }
-#define OFFLINE_BIND(name, ret, params)                                                   \
-    api_.name = reinterpret_cast<ret(*) params>(dlsym(handle_, "ed_fm_" #name));          \
+#define OFFLINE_BIND(name)                                                                \
+    api_.name = reinterpret_cast<decltype(api_.name)>(dlsym(handle_, "ed_fm_" #name));   \
     if (api_.name == nullptr) {                                                           \
         error = path + " does not export ed_fm_" #name;                                   \
         Unload();                                                                         \

@@ -6,52 +6,27 @@
 #include <string>
 
 #include "plugin/global_params.h"
+#include "tests/support/exports.h"
 
 namespace offline {
 
-// The host's per-leg suspension record; the plug-in reads the doubles at byte offsets 56
-// (strut compression) and 64 (the right main leg's feedback value).
-struct SuspensionRecord {
-    double values[9];
-};
+// The host's per-leg suspension record (kt::Suspension); the plug-in reads the doubles at
+// byte offsets 56 (strut compression) and 64 (the right main leg's feedback value).
+using SuspensionRecord = kt::Suspension;
 constexpr int kCompressionSlot = 7;  // byte offset 56
 constexpr int kFeedbackSlot = 8;     // byte offset 64
 
-// X-macro of the exports the host calls: name, return type, parameter list.
-#define OFFLINE_PLUGIN_EXPORTS(X)                                                           \
-    X(set_plugin_data_install_path, void, (const char*))                                   \
-    X(cold_start, void, ())                                                                 \
-    X(hot_start, void, ())                                                                  \
-    X(hot_start_in_air, void, ())                                                           \
-    X(set_atmosphere, void, (double, double, double, double, double, double, double, double)) \
-    X(set_current_state, void,                                                              \
-      (double, double, double, double, double, double, double, double, double, double,     \
-       double, double, double, double, double, double, double, double, double))             \
-    X(set_current_state_body_axis, void,                                                    \
-      (double, double, double, double, double, double, double, double, double, double,     \
-       double, double, double, double, double, double, double, double, double, double))     \
-    X(set_surface, void, (double, double, unsigned, double, double, double))                \
-    X(set_current_mass_state, void, (double, double, double, double, double, double, double)) \
-    X(suspension_feedback, void, (int, const void*))                                        \
-    X(set_command, void, (int, float))                                                      \
-    X(simulate, void, (double))                                                             \
-    X(add_local_force_component, bool, (double&, double&, double&, double&, double&, double&)) \
-    X(add_local_moment, void, (double&, double&, double&))                                  \
-    X(change_mass, bool, (double&, double&, double&, double&, double&, double&, double&))   \
-    X(get_internal_fuel, double, ())                                                        \
-    X(set_internal_fuel, void, (double))                                                    \
-    X(unlimited_fuel, void, (bool))                                                         \
-    X(set_draw_args_v2, void, (float*, int))                                                \
-    X(set_fc3_cockpit_draw_args_v2, void, (float*, int))                                    \
-    X(get_param, double, (unsigned))                                                        \
-    X(get_shake_amplitude, double, ())                                                      \
-    X(release, void, ())
+// The exports, declared as the host declares them; the link binds the ones the host calls
+// (the others stay null).
+using PluginApi = kt::Exports;
 
-struct PluginApi {
-#define OFFLINE_FIELD(name, ret, params) ret(*name) params = nullptr;
-    OFFLINE_PLUGIN_EXPORTS(OFFLINE_FIELD)
-#undef OFFLINE_FIELD
-};
+#define OFFLINE_PLUGIN_EXPORTS(X)                                                          \
+    X(set_plugin_data_install_path) X(cold_start) X(hot_start) X(hot_start_in_air)         \
+    X(set_atmosphere) X(set_current_state) X(set_current_state_body_axis) X(set_surface)   \
+    X(set_current_mass_state) X(suspension_feedback) X(set_command) X(simulate)            \
+    X(add_local_force_component) X(add_local_moment) X(change_mass) X(get_internal_fuel)   \
+    X(set_internal_fuel) X(unlimited_fuel) X(set_draw_args_v2)                             \
+    X(set_fc3_cockpit_draw_args_v2) X(get_param) X(get_shake_amplitude) X(release)
 
 class PluginLink {
 public:
@@ -70,7 +45,7 @@ public:
 
 private:
     void* handle_ = nullptr;
-    PluginApi api_;
+    PluginApi api_{};
     const kestrum::Global_Params* g_ = nullptr;
 };
 
