@@ -44,6 +44,20 @@ constexpr int kCommandThrottle = 2004, kCommandBrakes = 2101;
 constexpr Vec3 kAirframePoints[] = {
     {5.5, -0.8, 0.0}, {-6.0, -0.6, 0.0}, {-1.0, -0.6, 4.7}, {-1.0, -0.6, -4.7}};
 
+// The scenario's axes, in the order of Axis, and the autopilot group that flies each.
+struct AxisBinding {
+    double PilotControls::*value;
+    bool autopilot;
+    ModeGroup group;
+};
+constexpr AxisBinding kAxisBindings[] = {
+    {&PilotControls::pitch, true, ModeGroup::Vertical},
+    {&PilotControls::roll, true, ModeGroup::Lateral},
+    {&PilotControls::yaw, true, ModeGroup::Lateral},
+    {&PilotControls::throttle, true, ModeGroup::Speed},
+    {&PilotControls::brakes, false, ModeGroup::All},
+};
+
 constexpr double kMinAirflowMps = 0.5;
 constexpr double kLightOffEgtC = 150.0;
 constexpr double kRunningSpeedPct = 50.0;
@@ -215,26 +229,11 @@ void Flight::Pilot() {
                 break;
             case ActionKind::Axis: {
                 const double v = static_cast<double>(a.value);
-                // Moving an axis by hand takes it from the autopilot.
-                switch (a.axis) {
-                    case Axis::Pitch:
-                        Release(autopilot_, ModeGroup::Vertical);
-                        controls_.pitch = v;
-                        break;
-                    case Axis::Roll:
-                        Release(autopilot_, ModeGroup::Lateral);
-                        controls_.roll = v;
-                        break;
-                    case Axis::Yaw:
-                        Release(autopilot_, ModeGroup::Lateral);
-                        controls_.yaw = v;
-                        break;
-                    case Axis::Throttle:
-                        Release(autopilot_, ModeGroup::Speed);
-                        controls_.throttle = v;
-                        break;
-                    case Axis::Brakes: controls_.brakes = v; break;
-                }
+                // Moving an axis by hand takes it from the autopilot (the brakes never
+                // are its).
+                const AxisBinding& axis = kAxisBindings[static_cast<int>(a.axis)];
+                if (axis.autopilot) Release(autopilot_, axis.group);
+                controls_.*axis.value = v;
                 break;
             }
             case ActionKind::Hold: Engage(autopilot_, a.mode, a.target, sample_, controls_); break;
