@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,7 +199,9 @@ int main(int argc, char** argv) {
     const double wall_s = std::chrono::duration<double>(Clock::now() - start).count();
     if (progress_shown) std::fputc('\n', stderr);
     offline::PrintSummary(stdout, flight, wall_s);
-    std::printf("\nTime series: %s\n", csv_path.c_str());
+    char where[PATH_MAX];
+    std::printf("\nOutputs in %s\nTime series: %s\n",
+                realpath(out_dir.c_str(), where) ? where : out_dir.c_str(), csv_path.c_str());
     if (plots && channels.empty()) {
         std::fflush(stdout);
         const int rc = RunPlots(csv_path, out_dir, prefix);
