@@ -319,6 +319,28 @@ TEST_F(FlightTest, TheLandingStopsOnTheRunway) {
     EXPECT_GT(f.touchdown_vs_fpm, -600.0);
 }
 
+TEST_F(FlightTest, WithTheGearUpTheRunwayMeetsTheAirframe) {
+    // The legs carry load only when the plug-in reports them down: a descent onto the
+    // runway with the gear up is a crash, not a landing.
+    Fly(R"(
+start air
+along_m 0
+height_ft 300
+speed_kt 160
+pitch_deg 5
+duration_s 120
+at 0 hold track
+after 0 hold speed 160
+after 0 hold vs -400
+)");
+    RunToEnd();
+    std::printf("gear-up arrival: %s at %.0f kt; legs %.2f / %.2f / %.2f\n",
+                flight->end_reason(), s().ias_kt, s().nose_leg, s().left_leg, s().right_leg);
+    EXPECT_TRUE(flight->figures().crashed);
+    EXPECT_LT(flight->figures().touchdown_s, 0.0);
+    EXPECT_EQ(s().nose_leg, 0.0);
+}
+
 TEST_F(FlightTest, TheColdStartBringsTheEngineAndGeneratorUp) {
     Fly("cold_start");
     RunToEnd();
