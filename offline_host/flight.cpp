@@ -115,14 +115,17 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     Euler e;
     e.yaw_rad = -heading / kDegPerRad;
     body_ = BodyState{};
+    wind_world_mps_ = WindFrom(scenario_.wind_from_deg, scenario_.wind_kt / kKnotsPerMps);
     if (st.kind == StartKind::Air) {
         const double h = def_.runway.elevation_m + st.height_ft / kFeetPerMetre;
         const Air air = StandardAtmosphere(h, scenario_.temperature_offset_k);
         const double tas = st.speed_kt / kKnotsPerMps / std::sqrt(air.density_kgm3 / 1.225);
         e.pitch_rad = st.pitch_deg / kDegPerRad;
         body_.pos_m = {north, h, east};
-        body_.vel_mps = {tas * std::cos(heading / kDegPerRad), 0.0,
-                         tas * std::sin(heading / kDegPerRad)};
+        // The airspeed along the heading, carried by the wind.
+        body_.vel_mps = Vec3{tas * std::cos(heading / kDegPerRad), 0.0,
+                             tas * std::sin(heading / kDegPerRad)} +
+                        wind_world_mps_;
     } else {
         // On the struts at their static compression: the weight shared by the nose and the
         // mains by the lever rule, both tyres at the runway.
@@ -144,7 +147,6 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     }
     body_.att = FromEuler(e);
     last_vel_world_ = body_.vel_mps;
-    wind_world_mps_ = WindFrom(scenario_.wind_from_deg, scenario_.wind_kt / kKnotsPerMps);
 
     switch (st.kind) {
         case StartKind::Cold: fm.cold_start(); break;
