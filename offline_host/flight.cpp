@@ -158,7 +158,8 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     if (st.kind == StartKind::Air) controls_.throttle = 0.9;  // where the start export put it
     sent_ = controls_;
 
-    ReadBack();
+    // The gear's state as the start left it; nothing else is read before the first step.
+    ReadParameters();
     plugin_loads_ = Loads{};
     ground_loads_ = SettleContact(def_, mass_, body_, gear_, contact_);
     Observe();
@@ -170,6 +171,7 @@ void Flight::SendCommand(int command, float value) {
 }
 
 void Flight::Intake() {
+    if (derived_stale_) Derive();
     const PluginApi& fm = link_.api();
     const BodyState& s = body_;
     const Air& air = air_;
@@ -185,7 +187,6 @@ void Flight::Intake() {
                          rate_dot.z, s.rate_rps.x, s.rate_rps.y, s.rate_rps.z, q.x, q.y, q.z,
                          q.w);
 
-    if (derived_stale_) Derive();
     const Vec3 acc = RotateInverse(q, acc_world);
     const Vec3 vel = RotateInverse(q, s.vel_mps);
     const Vec3 wind = RotateInverse(q, w);
@@ -303,7 +304,11 @@ void Flight::ReadBack() {
 
     fm.set_draw_args_v2(external_args_, 2048);
     fm.set_fc3_cockpit_draw_args_v2(cockpit_args_, 2048);
+    ReadParameters();
+}
 
+void Flight::ReadParameters() {
+    const PluginApi& fm = link_.api();
     gear_.brake[kNoseLeg] = 0.0;
     gear_.brake[kLeftMainLeg] = fm.get_param(kParamLeftBrake);
     gear_.brake[kRightMainLeg] = fm.get_param(kParamRightBrake);

@@ -80,6 +80,7 @@ private:
     void Intake();
     void Pilot();
     void ReadBack();
+    void ReadParameters();
     void Integrate();
     void Derive();
     void Observe();
