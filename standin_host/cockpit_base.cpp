@@ -47,6 +47,8 @@ struct Host {
     int fm_master_queries;
     float luminance;
     bool dc_present, ac_present;
+    int dc_bus_queries;
+    BusQuery last_dc_bus_query;
     bool contexts_present, receiver_present;
     IlsState ils;
 };
@@ -118,6 +120,8 @@ void ResetState() {
     g_host.fm_master_queries = 0;
     g_host.luminance = 0.0f;
     g_host.dc_present = g_host.ac_present = true;
+    g_host.dc_bus_queries = 0;
+    g_host.last_dc_bus_query = BusQuery{nullptr, 0};
     g_host.contexts_present = g_host.receiver_present = true;
     g_host.ils = IlsState{};
     g_host.ils.powers_up = true;
@@ -217,6 +221,8 @@ void SetBuses(bool dc_present, bool ac_present) {
     g_host.dc_present = dc_present;
     g_host.ac_present = ac_present;
 }
+int DcBusQueries() { return g_host.dc_bus_queries; }
+BusQuery LastDcBusQuery() { return g_host.last_dc_bus_query; }
 void SetContextsPresent(bool present) {
     cockpit::ccCockpitContext::contexts[6] =
         present ? reinterpret_cast<cockpit::ccCockpitContext*>(g_context) : nullptr;
@@ -357,7 +363,9 @@ bool avILS::isOuterMarkerSignal() const { return g_host.ils.outer; }
 
 // A missing bus is a null reference, as the host answers it; the caller tests the address.
 __attribute__((no_sanitize("null"), no_sanitize("undefined")))
-EagleFM::Elec::Wire& avSimpleElectricSystem::getDCbus(int) {
+EagleFM::Elec::Wire& avSimpleElectricSystem::getDCbus(int n) {
+    ++g_host.dc_bus_queries;
+    g_host.last_dc_bus_query = standin::BusQuery{this, n};
     EagleFM::Elec::Wire* w = g_host.dc_present ? &standin::g_dc_wire : nullptr;
     return *w;
 }

@@ -79,6 +79,14 @@ STANDIN_API void* ElectricSystemObject();
 STANDIN_API void* DcBusWire();
 STANDIN_API void* AcBusWire();
 STANDIN_API void SetBuses(bool dc_present, bool ac_present);
+// What getDCbus was asked: how often, and the object and bus number of the latest call. The
+// answer is the same whatever the number; the libraries' tests check the number they pass.
+struct BusQuery {
+    void* object;
+    int bus;
+};
+STANDIN_API int DcBusQueries();
+STANDIN_API BusQuery LastDcBusQuery();
 STANDIN_API void SetContextsPresent(bool contexts_entry_present);  // entry 6 of contexts
 STANDIN_API void SetReceiverPresent(bool present);                 // address 192 into it
 STANDIN_API void* IlsReceiver();

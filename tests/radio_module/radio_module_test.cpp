@@ -173,6 +173,30 @@ TEST_F(TolvaneTest, SetupIgnoresArgumentsBeyondItsThree) {
     EXPECT_EQ(TakeCalls(), WiringCalls(0, true, true));
 }
 
+TEST_F(TolvaneTest, TheBusIsDcBus2OfTheElectricSystemAskedOncePerCall) {
+    struct Row {
+        const char* call;
+        Strings values;
+        int queries;  // getDCbus calls, each on the electric system with 2
+    } const rows[] = {
+        {"Tolvane.Setup(11, 2, 3)", {"1"}, 1},
+        {"Tolvane.SetupRadios(3, 2, 3, 11, 12, 13)", {}, 1},  // one bus for all radios
+        {"Tolvane.SetupRadios(99, 2, 1, 11)", {"-3"}, 0},     // no object, no bus asked
+        {"Tolvane.Setup(11, 2, 99)", {"-2"}, 0},
+        {"Tolvane.SetupRadio()", {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        standin::Reset();
+        EXPECT_EQ(Run(std::string("return ") + row.call).values, row.values);
+        EXPECT_EQ(standin::DcBusQueries(), row.queries);
+        if (row.queries > 0) {
+            EXPECT_EQ(standin::LastDcBusQuery().object, standin::ElectricSystemObject());
+            EXPECT_EQ(standin::LastDcBusQuery().bus, 2);
+        }
+    }
+}
+
 // ---- SetPower ----
 
 TEST_F(TolvaneTest, SetPowerPassesOnOnlyChangesFromTheLastStateItPassedOn) {
