@@ -61,6 +61,21 @@ TEST(ReportToUser, ALongMessageReachesStandardOutputWholeWhileTheUserSeesNothing
     EXPECT_EQ(r.out, message + "\n");
 }
 
+TEST(ReportToUser, TheScriptTextHoldsAt198Characters) {
+    // The text around the message takes 25 characters.
+    struct Row {
+        std::size_t length;
+        bool shown;
+    } const rows[] = {{173, true}, {174, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.length);
+        const std::string message(row.length, 'z');
+        const Reported r = Report(message);
+        EXPECT_EQ(r.shown, row.shown ? Strings{message} : Strings{});
+        EXPECT_EQ(r.out, message + "\n");
+    }
+}
+
 TEST(ReportToUser, MessagesAreCutAt459Characters) {
     const Reported r = Report(std::string(600, 'y'));
     EXPECT_EQ(r.out, std::string(459, 'y') + "\n");
