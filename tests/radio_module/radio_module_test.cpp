@@ -90,6 +90,31 @@ TEST(TolvaneModule, ExportsOnlyTheOpenFunction) {
     EXPECT_EQ(exported, Strings{"luaopen_Tolvane"});
 }
 
+TEST_F(TolvaneTest, TheModuleRunsItsScriptTextsExactly) {
+    const auto link = [](int n) { return "return GetDevice(" + std::to_string(n) + ").link\n"; };
+    const auto link_text = [](int n) {
+        return "return string.sub(tostring(GetDevice(" + std::to_string(n) + ").link) , 10)\n";
+    };
+    const auto show = [](const std::string& m) { return "print_message_to_user('" + m + "')"; };
+    struct Row {
+        const char* call;
+        Strings texts;
+    } const rows[] = {
+        {"Tolvane.Setup(11, 2, 3)", {link_text(11), link_text(2), link_text(3)}},
+        {"Tolvane.Setup(0, 2, 3)", {show(Failure(-1)[0]), show(Failure(-1)[1])}},
+        {"Tolvane.SetupRadio()", {"return GetSelf().link"}},
+        {"Tolvane.SetupRadios(3, 2, 2, 11, 99)",
+         {link(2), link(3), link(11), link(99), show("Error in Radio 2 Setup")}},
+        {"Tolvane.SetupIntercom(2)",
+         {link(2), show("Intercom: 2 " + Address(standin::IntercomObject()))}},
+        {"Tolvane.PTT(5)", {show("PTT out of range")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        EXPECT_EQ(Run(row.call).texts, row.texts);
+    }
+}
+
 // ---- Setup ----
 
 TEST_F(TolvaneTest, SetupWiresTheRadioMakingItCurrentBeforePoweringIt) {
