@@ -503,6 +503,20 @@ TEST_F(TolvaneTest, EveryIntercomLookupOverwritesTheIntercomEvenWithNull) {
     }
 }
 
+TEST_F(TolvaneTest, EveryIntercomLookupSetsTheIntercomPttPressesOn) {
+    const char* lookups[] = {"Tolvane.Setup(11, 2, 3)", "Tolvane.SetupIntercom(2)",
+                             "Tolvane.SetupRadios(3, 2, 1, 98)"};
+    for (const char* lookup : lookups) {
+        SCOPED_TRACE(lookup);
+        Run("Tolvane.SetupRadios(3, 99, 1, 11)");  // radio 0 listed first, without an intercom
+        ASSERT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"0"});
+        Run(lookup);
+        TakeCalls();
+        EXPECT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"1"});
+        EXPECT_EQ(TakeCalls(), PttCalls(0));
+    }
+}
+
 // ---- EOapp, and bad input everywhere ----
 
 TEST_F(TolvaneTest, EOappReturnsNothingAndChangesNothing) {
