@@ -242,6 +242,9 @@ TEST_F(Dispatch, SteeringButton) {
         {0.0, 1.0f, false, false, true, false},  {0.0, 1.0f, false, true, true, true},
         {0.5, 1.0f, false, false, false, true},  {0.5, 1.0f, true, false, true, true},
         {0.0, 0.0f, true, true, false, false},   {0.5, 0.5f, true, true, false, false},
+        // Pressed with the launch-bar position neither 0 nor above it: both flags clear.
+        {-0.5, 1.0f, true, true, false, false},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0f, true, false, false, false},
     };
     for (const bool on_gear_panel : {false, true}) {
         for (const Case& c : cases) {
