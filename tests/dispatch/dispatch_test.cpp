@@ -378,6 +378,11 @@ TEST_F(Dispatch, ThrottleAxisOnTheMasterOnly) {
     Send(2004, 1.0f);
     EXPECT_EQ(a.engine.core.throttle, throttle);
     EXPECT_EQ(standin::FmMasterQueries(), queries + 1);
+    // Without the host's answer this instance is not the master either.
+    standin::SetFmMaster(true);
+    a.dispatcher.host.is_fm_master = nullptr;
+    Send(2004, -1.0f);
+    EXPECT_EQ(a.engine.core.throttle, throttle);
 }
 
 TEST_F(Dispatch, ThrottleSteps) {
@@ -546,6 +551,33 @@ TEST_F(Dispatch, ArmingActionsWhileArmed) {
     EXPECT_FALSE(a.dispatcher.arming);
     Send(3074, 1.0f);
     EXPECT_EQ(standin::ActionCount(), 4);
+}
+
+// The host may answer an action by clearing the arming flag; 3074 tests the flag before
+// each of its three repetitions and stops at the first that finds it clear.
+Aircraft* g_disarm_aircraft = nullptr;
+int g_disarm_after = 0;
+int g_disarm_actions = 0;
+
+void DisarmingHost(unsigned device, unsigned action, double value) {
+    EXPECT_EQ(device, 0u);
+    EXPECT_EQ(action, 83u);
+    EXPECT_EQ(value, 1.0);
+    if (++g_disarm_actions == g_disarm_after) g_disarm_aircraft->dispatcher.arming = false;
+}
+
+TEST_F(Dispatch, ArmingRepeatsStopWhenTheFlagClears) {
+    a.dispatcher.host.dispatch_action_to_device = DisarmingHost;
+    g_disarm_aircraft = &a;
+    for (const int disarm_after : {1, 2, 3, 4}) {
+        g_disarm_after = disarm_after;
+        g_disarm_actions = 0;
+        Send(3072, 1.0f);
+        Send(3074, 1.0f);
+        EXPECT_EQ(g_disarm_actions, disarm_after < 3 ? disarm_after : 3) << disarm_after;
+        EXPECT_EQ(a.dispatcher.arming, disarm_after > 3) << disarm_after;
+    }
+    g_disarm_aircraft = nullptr;
 }
 
 TEST_F(Dispatch, UnknownNumbersAndPanelsChangeNothing) {
