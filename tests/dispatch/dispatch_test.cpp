@@ -119,6 +119,8 @@ TEST_F(Dispatch, ExteriorLightSettingsEachCommandItsOwnSlot) {
                 << c.command << " slot " << slot;
         kestrum::DispatchCommand(fresh, params, c.command, Plugin::Panel(22, -1.0f));
         EXPECT_EQ(fresh.lights.settings[c.slot], c.dimmed ? 0.5f : -1.0f) << c.command;
+        kestrum::DispatchCommand(fresh, params, c.command, Plugin::Panel(22, -0.5f));
+        EXPECT_EQ(fresh.lights.settings[c.slot], -0.5f) << c.command;  // only -1 is dimmed
         kestrum::DispatchCommand(fresh, params, c.command, 0.75f);  // panel 0
         EXPECT_NE(fresh.lights.settings[c.slot], 0.75f) << c.command;
     }
@@ -197,6 +199,9 @@ TEST_F(Dispatch, ParkingBrake) {
     Send(3038, Plugin::Panel(5, 1.0f));
     EXPECT_TRUE(a.gear.parking_brake);
     EXPECT_EQ(a.gear.left.brake_command, 0.7);
+    Send(3038, Plugin::Panel(5, -1.0f));
+    Send(3038, Plugin::Panel(5, 0.25f));  // any position above 0 sets it
+    EXPECT_TRUE(a.gear.parking_brake);
     // A negative position only releases the parking brake.
     Send(3038, Plugin::Panel(5, -1.0f));
     EXPECT_FALSE(a.gear.parking_brake);
@@ -500,6 +505,10 @@ TEST_F(Dispatch, SwitchesAndLevers) {
     EXPECT_FALSE(a.controls.yaw.yaw_damper_switch);
     Send(3045, 1.0f);
     EXPECT_TRUE(a.controls.yaw.yaw_damper_switch);
+    Send(3045, -1.0f);
+    EXPECT_FALSE(a.controls.yaw.yaw_damper_switch);
+    Send(3045, 0.5f);
+    EXPECT_TRUE(a.controls.yaw.yaw_damper_switch);
 }
 
 TEST_F(Dispatch, KeyboardStepsOfStickAndPedals) {
@@ -547,6 +556,8 @@ TEST_F(Dispatch, ArmingActionsWhileArmed) {
 
     Send(3072, 0.0f);
     EXPECT_FALSE(a.dispatcher.arming);
+    Send(3072, 0.5f);
+    EXPECT_TRUE(a.dispatcher.arming);
     Send(3072, -1.0f);
     EXPECT_FALSE(a.dispatcher.arming);
     Send(3074, 1.0f);
