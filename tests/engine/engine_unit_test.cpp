@@ -452,4 +452,105 @@ TEST(StepGearFlag, AllLegsDownAndLocked) {
     }
 }
 
+// The step around the engine update: the electrics and the simulation events take the
+// engine record's speed after the update; flag 10 and the cabin take the speed published in
+// G_Params, the one from before it.
+class StepAroundTheEngine : public ::testing::Test {
+protected:
+    CleanHost clean;
+    std::unique_ptr<kestrum::Aircraft> aircraft = std::make_unique<kestrum::Aircraft>();
+    kestrum::Aircraft& a = *aircraft;
+
+    // Running at the given speed and throttle, at sea level and 15 deg C unless an altitude
+    // is given.
+    void Run(double n, double throttle, double altitude_m = 0.0) {
+        G_Params = Global_Params{};
+        a.air.density = 1.225;
+        a.air.ambient_pressure_pa = 101325.0;
+        a.air.speed_of_sound = 340.294;
+        a.air.oat_k = 288.15;
+        a.air.oat_c = 15.0;
+        a.air.altitude_m = altitude_m;
+        a.air.altitude_ft = altitude_m * 3.28084;
+        a.fuel.internal_kg = 1000.0;
+        a.engine.quadrant.state = 3;
+        a.engine.core.engine_switch = 0.5;
+        a.engine.core.speed = n;
+        a.engine.core.throttle = throttle;
+        kestrum::SimulateStep(a, 0.006);
+        ASSERT_EQ(G_Params.engine_speed, n);
+    }
+};
+
+TEST_F(StepAroundTheEngine, GeneratorFromTheSpeedAfterTheUpdate) {
+    // From 44.99 % the idle-bound engine gains 9 x 0.006 and passes 45 %, where the
+    // generator comes on line; from 44.9 % it stays below.
+    a.electrical.generator_switch = 1;
+    Run(44.99, 0.0);
+    EXPECT_GE(a.engine.core.speed, 45.0);
+    EXPECT_EQ(a.electrical.generator_online, 1);
+    Run(44.9, 0.0);
+    EXPECT_LT(a.engine.core.speed, 45.0);
+    EXPECT_EQ(a.electrical.generator_online, 0);
+}
+
+TEST_F(StepAroundTheEngine, EventOneFromTheSpeedAfterTheUpdate) {
+    struct Case {
+        double n;
+        double event_state;
+    };
+    // At full throttle 97.99 % gains 4.01 x 0.006 and passes 98 %; 97.9 % does not.
+    for (const Case c : {Case{97.99, 1.0}, Case{97.9, 0.0}, Case{99.0, 1.0}}) {
+        Run(c.n, 100.0);
+        ASSERT_EQ(G_Params.event_state, 0.0);
+        G_Params.event_param = 1.0;
+        a.engine.core.speed = c.n;
+        kestrum::SimulateStep(a, 0.006);
+        EXPECT_EQ(G_Params.event_state, c.event_state) << c.n;
+    }
+}
+
+TEST_F(StepAroundTheEngine, Flag10FromTheSpeedBeforeTheUpdate) {
+    struct Case {
+        double n;
+        bool armed;
+        int flag10;
+    };
+    // Accelerating at full throttle: the speed after the update is always above 60 %.
+    const Case cases[] = {{60.0, false, 1}, {Below(60.0), false, 0}, {60.0, true, 0}};
+    for (const Case& c : cases) {
+        a.dispatcher.arming = c.armed;
+        Run(c.n, 100.0);
+        ASSERT_GT(a.engine.core.speed, 60.0);
+        EXPECT_EQ(G_Params.flags[10], c.flag10) << c.n << " " << c.armed;
+    }
+}
+
+TEST_F(StepAroundTheEngine, CabinPressurisedFromTheSpeedBeforeTheUpdate) {
+    const double h = 6000.0 / 3.28084;
+    struct Case {
+        double n;
+        double cabin_altitude_m;
+    };
+    const Case cases[] = {{40.0, h}, {Above(40.0), (h - 1524.0) * 15.0 / 35.0 + 1524.0}};
+    for (const Case& c : cases) {
+        Run(c.n, 100.0, h);
+        ASSERT_GT(a.engine.core.speed, 40.0);
+        EXPECT_EQ(a.cabin.cabin_altitude_m, c.cabin_altitude_m) << c.n;
+    }
+}
+
+TEST_F(StepAroundTheEngine, BurnNeverTakesTheFuelBelowZero) {
+    G_Params = Global_Params{};
+    a.air.density = 1.225;
+    a.air.ambient_pressure_pa = 101325.0;
+    a.air.speed_of_sound = 340.294;
+    a.engine.core.speed = 60.0;  // about 0.08 kg/s, more than the 0.1 g aboard per step
+    a.fuel.internal_kg = 1e-4;
+    kestrum::SimulateStep(a, 0.006);
+    ASSERT_GT(a.engine.core.fuel_flow * 0.006, 1e-4);
+    EXPECT_EQ(a.fuel.internal_kg, 0.0);
+    EXPECT_EQ(G_Params.flags[15], 1);
+}
+
 }  // namespace
