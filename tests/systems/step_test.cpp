@@ -46,4 +46,33 @@ TEST_F(PluginTest, AirDrivenTurbineHoldsPressure2AfterAnEngineFailureInFlight) {
     EXPECT_NE(standin::ExternalArg(61), phase);
 }
 
+// The exterior lights run before the gear update, on the nose leg position of G_Params: after
+// a ground start, which puts the legs down in the gear record only, argument 189 stays dark
+// for one step, until the gear update has published the leg.
+TEST_F(PluginTest, Argument189TakesTheNoseLegAsTheGearLastPublishedIt) {
+    plugin.SeaLevelAtmosphere();
+    fm().set_internal_fuel(1000.0);
+    fm().hot_start();
+    fm().set_command(3032, kt::Plugin::Panel(22, 1.0f));  // setting of argument 189
+    plugin.Step();
+    EXPECT_EQ(standin::ExternalArg(189), 0.0f);
+    EXPECT_EQ(g().nose_leg, 1.0);
+    plugin.Step();
+    EXPECT_EQ(standin::ExternalArg(189), 1.0f);
+}
+
+// Pressure 3 drains with the brake commands of the gear record, not with the effective
+// brakes, which are 0 once pressure 3 is at 1300 or below.
+TEST_F(PluginTest, BrakeCommandsDrainPressure3EvenWithoutBrakingPressure) {
+    plugin.SeaLevelAtmosphere();
+    fm().cold_start();  // pressure 3 at 2800, the engine and pump at rest
+    fm().set_command(74, 1.0f);  // both brakes fully on
+    plugin.Step(1500);  // 9 s at 200 per second: 1000 left
+    EXPECT_NEAR(g().hyd_pressure_3, 1000.0, 1e-6);
+    EXPECT_EQ(fm().get_param(2011), 0.0);  // no braking pressure left
+    EXPECT_EQ(fm().get_param(2021), 0.0);
+    EXPECT_EQ(standin::CockpitArg(124), 1.0f);  // the commands stand
+    EXPECT_EQ(standin::CockpitArg(125), 1.0f);
+}
+
 }  // namespace
