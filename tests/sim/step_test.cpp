@@ -90,6 +90,17 @@ TEST_F(NonMaster, CanopyOpensAtHalfAUnitPerSecondAndStopsAt09) {
     EXPECT_FLOAT_EQ(cockpit[1], 0.9f);
 }
 
+TEST_F(NonMaster, CanopyClosesOnceItsSwitchIsCleared) {
+    fm().cold_start();  // open at 0.9, switch set
+    standin::SetExternalArg(1004, 0.0f);
+    plugin.Step(1, 1.0);
+    EXPECT_FLOAT_EQ(OutsideArgs()[38], 0.4f);
+    EXPECT_EQ(g().flags[11], 1);
+    plugin.Step(1, 1.0);
+    EXPECT_EQ(OutsideArgs()[38], 0.0f);  // stops at the lower bound
+    EXPECT_EQ(g().flags[11], 0);
+}
+
 TEST_F(NonMaster, PositionerExtendsButNeedsUtilityPressureToRetract) {
     standin::SetExternalArg(1005, 1.0f);
     plugin.Step(1, 0.5);
