@@ -143,6 +143,7 @@ constexpr DeviceRow kDeviceRows[] = {
          if (c.v == 1.0f) {
              if (launch_bar == 0.0) gear.steering_high_gain = true;
              else if (launch_bar > 0.0) gear.steering_launch_bar = true;
+             else gear.steering_high_gain = gear.steering_launch_bar = false;  // below 0 or NaN
          } else {
              gear.steering_high_gain = gear.steering_launch_bar = false;
          }

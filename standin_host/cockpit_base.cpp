@@ -47,6 +47,7 @@ struct Host {
     int fm_master_queries;
     float luminance;
     bool dc_present, ac_present;
+    int dc_requests;
     bool contexts_present, receiver_present;
     BusRequest dc_request, ac_request;
     IlsState ils;
@@ -119,6 +120,7 @@ void ResetState() {
     g_host.fm_master_queries = 0;
     g_host.luminance = 0.0f;
     g_host.dc_present = g_host.ac_present = true;
+    g_host.dc_requests = 0;
     g_host.contexts_present = g_host.receiver_present = true;
     g_host.dc_request = g_host.ac_request = BusRequest{nullptr, 0};
     g_host.ils = IlsState{};
@@ -231,6 +233,7 @@ void SetReceiverPresent(bool present) {
 void* IlsReceiver() { return g_receiver; }
 BusRequest LastDcBusRequest() { return g_host.dc_request; }
 BusRequest LastAcBusRequest() { return g_host.ac_request; }
+int DcBusRequests() { return g_host.dc_requests; }
 IlsState& Ils() { return g_host.ils; }
 
 }  // namespace standin
@@ -379,6 +382,7 @@ bool avILS::isOuterMarkerSignal() const { return Answer(this, g_host.ils.outer);
 // A missing bus is a null reference, as the host answers it; the caller tests the address.
 __attribute__((no_sanitize("null"), no_sanitize("undefined")))
 EagleFM::Elec::Wire& avSimpleElectricSystem::getDCbus(int n) {
+    ++g_host.dc_requests;
     g_host.dc_request = standin::BusRequest{this, n};
     EagleFM::Elec::Wire* w = g_host.dc_present ? &standin::g_dc_wire : nullptr;
     return *w;

@@ -83,14 +83,16 @@ STANDIN_API void SetContextsPresent(bool contexts_entry_present);  // entry 6 of
 STANDIN_API void SetReceiverPresent(bool present);                 // address 192 into it
 STANDIN_API void* IlsReceiver();
 
-// The object and bus number of the latest getDCbus and getACbus calls (null and 0 before
-// any call).
+// What getDCbus and getACbus were asked: the object and bus number of the latest call (null
+// and 0 before any), and how often getDCbus was called. The answer is the same whatever the
+// number; the libraries' tests check the number they pass.
 struct BusRequest {
     const void* object;
     int bus;
 };
 STANDIN_API BusRequest LastDcBusRequest();
 STANDIN_API BusRequest LastAcBusRequest();
+STANDIN_API int DcBusRequests();
 
 struct IlsState {
     bool powers_up;            // what getElecPower answers once switched on and connected

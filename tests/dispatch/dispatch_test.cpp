@@ -119,6 +119,8 @@ TEST_F(Dispatch, ExteriorLightSettingsEachCommandItsOwnSlot) {
                 << c.command << " slot " << slot;
         kestrum::DispatchCommand(fresh, params, c.command, Plugin::Panel(22, -1.0f));
         EXPECT_EQ(fresh.lights.settings[c.slot], c.dimmed ? 0.5f : -1.0f) << c.command;
+        kestrum::DispatchCommand(fresh, params, c.command, Plugin::Panel(22, -0.5f));
+        EXPECT_EQ(fresh.lights.settings[c.slot], -0.5f) << c.command;  // only -1 is dimmed
         kestrum::DispatchCommand(fresh, params, c.command, 0.75f);  // panel 0
         EXPECT_NE(fresh.lights.settings[c.slot], 0.75f) << c.command;
     }
@@ -197,6 +199,9 @@ TEST_F(Dispatch, ParkingBrake) {
     Send(3038, Plugin::Panel(5, 1.0f));
     EXPECT_TRUE(a.gear.parking_brake);
     EXPECT_EQ(a.gear.left.brake_command, 0.7);
+    Send(3038, Plugin::Panel(5, -1.0f));
+    Send(3038, Plugin::Panel(5, 0.25f));  // any position above 0 sets it
+    EXPECT_TRUE(a.gear.parking_brake);
     // A negative position only releases the parking brake.
     Send(3038, Plugin::Panel(5, -1.0f));
     EXPECT_FALSE(a.gear.parking_brake);
@@ -242,6 +247,9 @@ TEST_F(Dispatch, SteeringButton) {
         {0.0, 1.0f, false, false, true, false},  {0.0, 1.0f, false, true, true, true},
         {0.5, 1.0f, false, false, false, true},  {0.5, 1.0f, true, false, true, true},
         {0.0, 0.0f, true, true, false, false},   {0.5, 0.5f, true, true, false, false},
+        // Pressed with the launch-bar position neither 0 nor above it: both flags clear.
+        {-0.5, 1.0f, true, true, false, false},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0f, true, false, false, false},
     };
     for (const bool on_gear_panel : {false, true}) {
         for (const Case& c : cases) {
@@ -375,6 +383,11 @@ TEST_F(Dispatch, ThrottleAxisOnTheMasterOnly) {
     Send(2004, 1.0f);
     EXPECT_EQ(a.engine.core.throttle, throttle);
     EXPECT_EQ(standin::FmMasterQueries(), queries + 1);
+    // Without the host's answer this instance is not the master either.
+    standin::SetFmMaster(true);
+    a.dispatcher.host.is_fm_master = nullptr;
+    Send(2004, -1.0f);
+    EXPECT_EQ(a.engine.core.throttle, throttle);
 }
 
 TEST_F(Dispatch, ThrottleSteps) {
@@ -492,6 +505,10 @@ TEST_F(Dispatch, SwitchesAndLevers) {
     EXPECT_FALSE(a.controls.yaw.yaw_damper_switch);
     Send(3045, 1.0f);
     EXPECT_TRUE(a.controls.yaw.yaw_damper_switch);
+    Send(3045, -1.0f);
+    EXPECT_FALSE(a.controls.yaw.yaw_damper_switch);
+    Send(3045, 0.5f);
+    EXPECT_TRUE(a.controls.yaw.yaw_damper_switch);
 }
 
 TEST_F(Dispatch, KeyboardStepsOfStickAndPedals) {
@@ -539,10 +556,39 @@ TEST_F(Dispatch, ArmingActionsWhileArmed) {
 
     Send(3072, 0.0f);
     EXPECT_FALSE(a.dispatcher.arming);
+    Send(3072, 0.5f);
+    EXPECT_TRUE(a.dispatcher.arming);
     Send(3072, -1.0f);
     EXPECT_FALSE(a.dispatcher.arming);
     Send(3074, 1.0f);
     EXPECT_EQ(standin::ActionCount(), 4);
+}
+
+// The host may answer an action by clearing the arming flag; 3074 tests the flag before
+// each of its three repetitions and stops at the first that finds it clear.
+Aircraft* g_disarm_aircraft = nullptr;
+int g_disarm_after = 0;
+int g_disarm_actions = 0;
+
+void DisarmingHost(unsigned device, unsigned action, double value) {
+    EXPECT_EQ(device, 0u);
+    EXPECT_EQ(action, 83u);
+    EXPECT_EQ(value, 1.0);
+    if (++g_disarm_actions == g_disarm_after) g_disarm_aircraft->dispatcher.arming = false;
+}
+
+TEST_F(Dispatch, ArmingRepeatsStopWhenTheFlagClears) {
+    a.dispatcher.host.dispatch_action_to_device = DisarmingHost;
+    g_disarm_aircraft = &a;
+    for (const int disarm_after : {1, 2, 3, 4}) {
+        g_disarm_after = disarm_after;
+        g_disarm_actions = 0;
+        Send(3072, 1.0f);
+        Send(3074, 1.0f);
+        EXPECT_EQ(g_disarm_actions, disarm_after < 3 ? disarm_after : 3) << disarm_after;
+        EXPECT_EQ(a.dispatcher.arming, disarm_after > 3) << disarm_after;
+    }
+    g_disarm_aircraft = nullptr;
 }
 
 TEST_F(Dispatch, UnknownNumbersAndPanelsChangeNothing) {

@@ -90,6 +90,31 @@ TEST(TolvaneModule, ExportsOnlyTheOpenFunction) {
     EXPECT_EQ(exported, Strings{"luaopen_Tolvane"});
 }
 
+TEST_F(TolvaneTest, TheModuleRunsItsScriptTextsExactly) {
+    const auto link = [](int n) { return "return GetDevice(" + std::to_string(n) + ").link\n"; };
+    const auto link_text = [](int n) {
+        return "return string.sub(tostring(GetDevice(" + std::to_string(n) + ").link) , 10)\n";
+    };
+    const auto show = [](const std::string& m) { return "print_message_to_user('" + m + "')"; };
+    struct Row {
+        const char* call;
+        Strings texts;
+    } const rows[] = {
+        {"Tolvane.Setup(11, 2, 3)", {link_text(11), link_text(2), link_text(3)}},
+        {"Tolvane.Setup(0, 2, 3)", {show(Failure(-1)[0]), show(Failure(-1)[1])}},
+        {"Tolvane.SetupRadio()", {"return GetSelf().link"}},
+        {"Tolvane.SetupRadios(3, 2, 2, 11, 99)",
+         {link(2), link(3), link(11), link(99), show("Error in Radio 2 Setup")}},
+        {"Tolvane.SetupIntercom(2)",
+         {link(2), show("Intercom: 2 " + Address(standin::IntercomObject()))}},
+        {"Tolvane.PTT(5)", {show("PTT out of range")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        EXPECT_EQ(Run(row.call).texts, row.texts);
+    }
+}
+
 // ---- Setup ----
 
 TEST_F(TolvaneTest, SetupWiresTheRadioMakingItCurrentBeforePoweringIt) {
@@ -171,6 +196,30 @@ TEST_F(TolvaneTest, SetupIgnoresArgumentsBeyondItsThree) {
     const CallResult r = Run("return Tolvane.Setup(11, 2, 3, ' 0x1000', io.stdout)");
     EXPECT_EQ(r.values, Strings{"1"});
     EXPECT_EQ(TakeCalls(), WiringCalls(0, true, true));
+}
+
+TEST_F(TolvaneTest, TheBusIsDcBus2OfTheElectricSystemAskedOncePerCall) {
+    struct Row {
+        const char* call;
+        Strings values;
+        int queries;  // getDCbus calls, each on the electric system with 2
+    } const rows[] = {
+        {"Tolvane.Setup(11, 2, 3)", {"1"}, 1},
+        {"Tolvane.SetupRadios(3, 2, 3, 11, 12, 13)", {}, 1},  // one bus for all radios
+        {"Tolvane.SetupRadios(99, 2, 1, 11)", {"-3"}, 0},     // no object, no bus asked
+        {"Tolvane.Setup(11, 2, 99)", {"-2"}, 0},
+        {"Tolvane.SetupRadio()", {}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        standin::Reset();
+        EXPECT_EQ(Run(std::string("return ") + row.call).values, row.values);
+        EXPECT_EQ(standin::DcBusRequests(), row.queries);
+        if (row.queries > 0) {
+            EXPECT_EQ(standin::LastDcBusRequest().object, standin::ElectricSystemObject());
+            EXPECT_EQ(standin::LastDcBusRequest().bus, 2);
+        }
+    }
 }
 
 // ---- SetPower ----
@@ -451,6 +500,20 @@ TEST_F(TolvaneTest, EveryIntercomLookupOverwritesTheIntercomEvenWithNull) {
         TakeCalls();
         EXPECT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"0"});
         EXPECT_TRUE(TakeCalls().empty());
+    }
+}
+
+TEST_F(TolvaneTest, EveryIntercomLookupSetsTheIntercomPttPressesOn) {
+    const char* lookups[] = {"Tolvane.Setup(11, 2, 3)", "Tolvane.SetupIntercom(2)",
+                             "Tolvane.SetupRadios(3, 2, 1, 98)"};
+    for (const char* lookup : lookups) {
+        SCOPED_TRACE(lookup);
+        Run("Tolvane.SetupRadios(3, 99, 1, 11)");  // radio 0 listed first, without an intercom
+        ASSERT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"0"});
+        Run(lookup);
+        TakeCalls();
+        EXPECT_EQ(Run("return Tolvane.PTT(1)").values, Strings{"1"});
+        EXPECT_EQ(TakeCalls(), PttCalls(0));
     }
 }
 

@@ -13,8 +13,12 @@
 
 #include "radio_module/host_radio_api.h"
 #include "radio_module/radio_wiring.h"
+#include "standin_host/radio_standin.h"
 #include "standin_host/standin.h"
+#include "tests/radio_module/radio_calls.h"
 #include "tests/radio_module/script_env.h"
+
+extern "C" int luaopen_Tolvane(lua_State* L);
 
 namespace {
 
@@ -55,6 +59,21 @@ TEST(ReportToUser, ALongMessageReachesStandardOutputWholeWhileTheUserSeesNothing
     const Reported r = Report(message);
     EXPECT_TRUE(r.shown.empty());
     EXPECT_EQ(r.out, message + "\n");
+}
+
+TEST(ReportToUser, TheScriptTextHoldsAt198Characters) {
+    // The text around the message takes 25 characters.
+    struct Row {
+        std::size_t length;
+        bool shown;
+    } const rows[] = {{173, true}, {174, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.length);
+        const std::string message(row.length, 'z');
+        const Reported r = Report(message);
+        EXPECT_EQ(r.shown, row.shown ? Strings{message} : Strings{});
+        EXPECT_EQ(r.out, message + "\n");
+    }
 }
 
 TEST(ReportToUser, MessagesAreCutAt459Characters) {
@@ -155,6 +174,107 @@ TEST(HostRadioApi, BindingFillsEveryEntryFromTheLoadedHostModule) {
         EXPECT_EQ(entries[i], dlsym(cockpit, tolvane::kHostRadioNames[i])) << i;
     // And the entries are callable as the module calls them: object first.
     EXPECT_EQ(api.getDCbus(standin::ElectricSystemObject(), 2), standin::DcBusWire());
+}
+
+
+// The module's functions from the objects linked in here, so that a test sees the binding
+// table that they leave in the module state.
+class ModuleState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        standin::Reset();
+        standin::ResetRadios();
+        Open(env);
+    }
+
+    static void Open(rt::ScriptEnv& e) {
+        lua_pushcfunction(e.state(), luaopen_Tolvane);
+        lua_call(e.state(), 0, 0);
+        rt::AddStandinDevices(e);
+        tolvane::g_wiring.hostApi = tolvane::HostRadioApi{};
+    }
+
+    static bool Bound() {
+        const tolvane::HostRadioApi fresh = tolvane::BindHostRadioApi();
+        return std::memcmp(&tolvane::g_wiring.hostApi, &fresh, sizeof fresh) == 0;
+    }
+    static bool Empty() {
+        const tolvane::HostRadioApi none{};
+        return std::memcmp(&tolvane::g_wiring.hostApi, &none, sizeof none) == 0;
+    }
+
+    rt::ScriptEnv env{/*load_module=*/false};
+};
+
+TEST_F(ModuleState, EachSetupOperationRefreshesTheWholeBindingAtItsStep) {
+    struct Row {
+        const char* prepare;  // a change to the script environment first, or null
+        const char* call;
+        const char* result;
+        bool refreshed;
+    } const rows[] = {
+        // Setup reads its arguments and the three link texts before it binds.
+        {nullptr, "Tolvane.Setup(11, 2, 0)", "-1", false},
+        {nullptr, "Tolvane.Setup(0, 2, 3)", "-1", false},
+        {"local get = GetDevice\n"
+         "GetDevice = function(n) if n == 3 then error({}) end return get(n) end",
+         "Tolvane.Setup(11, 2, 3)", "-1", false},
+        {nullptr, "Tolvane.Setup(99, 2, 3)", "-2", true},
+        {nullptr, "Tolvane.Setup(11, 2, 3)", "1", true},
+        // SetupRadio binds once it has found the calling radio.
+        {"__self = 99", "Tolvane.SetupRadio()", "nil", false},
+        {nullptr, "Tolvane.SetupRadio()", "nil", true},
+        // SetupRadios binds before it reads its arguments.
+        {nullptr, "Tolvane.SetupRadios(0, 0, 0)", "-1", true},
+        {nullptr, "Tolvane.SetupRadios(3, 2, -1)", "nil", true},
+        // SetupIntercom binds after it has looked the intercom up.
+        {nullptr, "Tolvane.SetupIntercom(0)", "-1", false},
+        {nullptr, "Tolvane.SetupIntercom(99)", "-2", true},
+        // The others never bind.
+        {nullptr, "Tolvane.SetPower(true)", "nil", false},
+        {nullptr, "Tolvane.PTT(1)", "0", false},
+        {nullptr, "Tolvane.EOapp()", "nil", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        rt::ScriptEnv fresh(/*load_module=*/false);
+        Open(fresh);
+        if (row.prepare) {
+            ASSERT_FALSE(fresh.Run(row.prepare).raised);
+        }
+        const rt::CallResult r = fresh.Run(std::string("return (") + row.call + ")");
+        EXPECT_FALSE(r.raised);
+        EXPECT_EQ(r.values, Strings{row.result});
+        // A refresh replaces every entry, also those the operation does not use itself.
+        EXPECT_EQ(Bound(), row.refreshed);
+        EXPECT_EQ(Empty(), !row.refreshed);
+    }
+}
+
+TEST_F(ModuleState, PttWithAMissingBindingPressesNothing) {
+    ASSERT_TRUE(env.Run("return Tolvane.SetupRadios(3, 2, 1, 11)").values.empty());
+    ASSERT_EQ(env.Run("return Tolvane.PTT(1)").values, Strings{"1"});
+    const tolvane::HostRadioApi bound = tolvane::g_wiring.hostApi;
+    struct Row {
+        const char* name;
+        void (*clear)(tolvane::HostRadioApi&);
+    } const rows[] = {
+        {"pushToTalk", [](tolvane::HostRadioApi& api) { api.pushToTalk = nullptr; }},
+        // Pressing with another radio still current would transmit on that one.
+        {"setAsCurrent", [](tolvane::HostRadioApi& api) { api.setAsCurrent = nullptr; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        tolvane::g_wiring.hostApi = bound;
+        row.clear(tolvane::g_wiring.hostApi);
+        rt::TakeCalls();
+        const rt::CallResult r = env.Run("return Tolvane.PTT(1)");
+        EXPECT_FALSE(r.raised);
+        EXPECT_EQ(r.values, Strings{"0"});
+        EXPECT_TRUE(r.shown.empty());
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(rt::TakeCalls().empty());
+    }
 }
 
 }  // namespace

@@ -16,14 +16,18 @@ namespace {
 const char kEnvironment[] = R"(
   __links = {}
   __self = 0
+  __texts = {}
   devices = { UHF_RADIO = 11, INTERCOM = 2, ELECTRIC_SYSTEM = 3 }
-  function GetDevice(n)
+  -- Notes the text of the chunk that called the environment function calling this.
+  local function asked() __texts[#__texts + 1] = debug.getinfo(3, 'S').source end
+  local function device(n)
     local link = __links[n]
     if link == nil then return nil end
     if link == false then return {} end
     return { link = link }
   end
-  function GetSelf() return GetDevice(__self) end
+  function GetDevice(n) asked() return device(n) end
+  function GetSelf() asked() return device(__self) end
 )";
 
 void Check(lua_State* L, int status) {
@@ -54,6 +58,13 @@ int ScriptEnv::PrintMessage(lua_State* L) {
     auto* env = static_cast<ScriptEnv*>(lua_touserdata(L, lua_upvalueindex(1)));
     const char* text = lua_tostring(L, 1);
     env->shown_.push_back(text ? text : "<not a string>");
+    lua_Debug caller;
+    if (lua_getstack(L, 1, &caller) && lua_getinfo(L, "S", &caller)) {
+        lua_getglobal(L, "__texts");
+        lua_pushstring(L, caller.source);
+        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+        lua_pop(L, 1);
+    }
     return 0;
 }
 
@@ -80,6 +91,8 @@ void ScriptEnv::SetSelf(int device) {
 CallResult ScriptEnv::Run(const std::string& chunk) {
     CallResult result{};
     shown_.clear();
+    lua_newtable(L_);
+    lua_setglobal(L_, "__texts");
     const int base = lua_gettop(L_);
     StdoutCapture capture;
     int status = luaL_loadstring(L_, chunk.c_str());
@@ -96,6 +109,13 @@ CallResult ScriptEnv::Run(const std::string& chunk) {
         lua_pop(L_, 1);
     }
     lua_settop(L_, base);
+    lua_getglobal(L_, "__texts");
+    for (int i = 1; i <= static_cast<int>(lua_objlen(L_, -1)); ++i) {
+        lua_rawgeti(L_, -1, i);
+        result.texts.push_back(lua_tostring(L_, -1));
+        lua_pop(L_, 1);
+    }
+    lua_pop(L_, 1);
     result.shown = shown_;
     return result;
 }

@@ -22,6 +22,9 @@ struct CallResult {
     std::vector<std::string> values;   // its results, as tostring() gives them
     std::vector<std::string> shown;    // messages shown to the user during the call
     std::string out;                   // standard output during the call
+    // The text of each chunk that called GetDevice, GetSelf or print_message_to_user, in
+    // the order of those calls.
+    std::vector<std::string> texts;
 };
 
 class ScriptEnv {

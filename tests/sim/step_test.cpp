@@ -90,6 +90,17 @@ TEST_F(NonMaster, CanopyOpensAtHalfAUnitPerSecondAndStopsAt09) {
     EXPECT_FLOAT_EQ(cockpit[1], 0.9f);
 }
 
+TEST_F(NonMaster, CanopyClosesOnceItsSwitchIsCleared) {
+    fm().cold_start();  // open at 0.9, switch set
+    standin::SetExternalArg(1004, 0.0f);
+    plugin.Step(1, 1.0);
+    EXPECT_FLOAT_EQ(OutsideArgs()[38], 0.4f);
+    EXPECT_EQ(g().flags[11], 1);
+    plugin.Step(1, 1.0);
+    EXPECT_EQ(OutsideArgs()[38], 0.0f);  // stops at the lower bound
+    EXPECT_EQ(g().flags[11], 0);
+}
+
 TEST_F(NonMaster, PositionerExtendsButNeedsUtilityPressureToRetract) {
     standin::SetExternalArg(1005, 1.0f);
     plugin.Step(1, 0.5);
@@ -156,6 +167,44 @@ TEST_F(PluginTest, CockpitLightingIsDarkWithoutTheGeneratorAndSentInOrder) {
     EXPECT_EQ(standin::CockpitArg(410), 0.0f);
     EXPECT_EQ(standin::CockpitArg(409), -1.0f);
     EXPECT_EQ(standin::CockpitArg(408), 0.0f);
+}
+
+// The three settings come from the lighting panel (22); the generator, not bus power alone,
+// lights them: 410 = setting 1, 409 = setting 2 x 2 - 1, 408 = setting 3 / 2 within 0 .. 0.5.
+TEST_F(PluginTest, CockpitLightingFollowsItsSettingsWithTheGeneratorOnLine) {
+    struct Case {
+        const char* name;
+        bool generator;  // ground hot start; else cold start with battery power only
+        float setting1, setting2, setting3;
+        float arg410, arg409, arg408;
+    };
+    const Case cases[] = {
+        {"generator, mid settings", true, 0.25f, 0.75f, 0.5f, 0.25f, 0.5f, 0.25f},
+        {"generator, full and off", true, 1.0f, 0.0f, 1.0f, 1.0f, -1.0f, 0.5f},
+        {"generator, 408 above its top", true, 0.5f, 1.0f, 2.0f, 0.5f, 1.0f, 0.5f},
+        {"generator, 408 below its bottom", true, 0.0f, 0.5f, -1.0f, 0.0f, 0.0f, 0.0f},
+        {"batteries only", false, 0.25f, 0.75f, 0.5f, 0.0f, -1.0f, 0.0f},
+    };
+    plugin.SeaLevelAtmosphere();
+    fm().set_internal_fuel(1000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.generator) {
+            fm().hot_start();
+        } else {
+            fm().cold_start();
+            fm().set_command(3020, kt::Plugin::Panel(21, 1.0f));  // battery 1 on
+        }
+        fm().set_command(3034, kt::Plugin::Panel(22, c.setting1));
+        fm().set_command(3035, kt::Plugin::Panel(22, c.setting2));
+        fm().set_command(3036, kt::Plugin::Panel(22, c.setting3));
+        plugin.Step();
+        ASSERT_EQ(g().dc_voltage_b, c.generator ? 28.0 : 0.0);
+        ASSERT_GT(g().dc_voltage_a, 21.0);  // the bus is powered either way
+        EXPECT_EQ(standin::CockpitArg(410), c.arg410);
+        EXPECT_EQ(standin::CockpitArg(409), c.arg409);
+        EXPECT_EQ(standin::CockpitArg(408), c.arg408);
+    }
 }
 
 TEST_F(PluginTest, CcipAndVelocityVectorAngles) {

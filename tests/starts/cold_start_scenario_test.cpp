@@ -100,7 +100,10 @@ TEST_F(ColdStartScenario, BatteriesStarterAndThrottleBringTheEngineAndSystemsUp)
         20000);
     ASSERT_LE(to_generator, 20000);
     EXPECT_TRUE(generator_seen_before_bus);
+    // On line in the very step the engine record reaches 45 %: the engine speed of G_Params
+    // still holds the speed from before this step's engine update.
     EXPECT_GE(fm().get_param(100), 0.45);
+    EXPECT_LT(g().engine_speed, 45.0);
     plugin.Step();
     EXPECT_EQ(g().dc_voltage_a, 28.0);
     EXPECT_EQ(standin::Number("ESS_SERV_BUS"), 28.0);

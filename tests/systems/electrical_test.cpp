@@ -164,6 +164,48 @@ TEST_F(ElectricalTest, GeneratorRechargesSwitchedOnBatteries) {
     EXPECT_EQ(e.battery1_voltage, 24.5);
 }
 
+// Which battery charges or feeds the bus in one update, by switches and generator state.
+TEST_F(ElectricalTest, EachBatteryChargesOrFeedsOnlyUnderItsOwnSwitch) {
+    constexpr double kUp = 0.417 * kDt;
+    constexpr double kDown = -0.1389 * kDt;
+    struct Case {
+        const char* name;
+        bool generator_online, switch1, switch2;
+        double charge1, delta1, delta2;  // battery 2 starts at 50 %
+    };
+    const Case cases[] = {
+        {"generator, both on", true, true, true, 50.0, kUp, kUp},
+        {"generator, battery 1 only", true, true, false, 50.0, kUp, 0.0},
+        {"generator, battery 2 only", true, false, true, 50.0, 0.0, kUp},
+        {"batteries, battery 1 only", false, true, false, 50.0, kDown, 0.0},
+        {"batteries, battery 2 only", false, false, true, 50.0, 0.0, kDown},
+        {"batteries, both on, battery 1 empty", false, true, true, 0.0, 0.0, kDown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.generator_online = c.generator_online ? 1 : 0;
+        e.battery1_switch = c.switch1 ? 1 : 0;
+        e.battery2_switch = c.switch2 ? 1 : 0;
+        e.battery1_charge = c.charge1;
+        e.battery2_charge = 50.0;
+        e.battery1_voltage = e.battery2_voltage = 24.0;
+        Update();
+        EXPECT_DOUBLE_EQ(e.battery1_charge, c.charge1 + c.delta1);
+        EXPECT_DOUBLE_EQ(e.battery2_charge, 50.0 + c.delta2);
+        // A battery that changed took the voltage of its new charge; the other kept 24 V.
+        const double v1 = c.delta1 != 0.0 ? 21.0 + 3.5 * e.battery1_charge / 100.0 : 24.0;
+        const double v2 = c.delta2 != 0.0 ? 21.0 + 3.5 * e.battery2_charge / 100.0 : 24.0;
+        EXPECT_DOUBLE_EQ(e.battery1_voltage, v1);
+        EXPECT_DOUBLE_EQ(e.battery2_voltage, v2);
+        double bus = 28.0;
+        if (!c.generator_online) {
+            bus = c.switch1 && c.switch2 ? (v1 + v2) * 0.5 : c.switch1 ? v1 : v2;
+        }
+        EXPECT_DOUBLE_EQ(e.bus_voltage, bus);
+        EXPECT_EQ(g.dc_voltage_a, e.bus_voltage);
+    }
+}
+
 TEST_F(ElectricalTest, HotStatePresetsSwitchesFlagsAndBusParameters) {
     e.battery1_charge = 10.0;
     kestrum::SetElectricalHotState(e);

@@ -212,6 +212,64 @@ TEST_F(HydraulicsTest, LatchedPressure2SettlesAtTheTurbineSpeed) {
     EXPECT_LE(h.pressure2, 3030.0);
 }
 
+TEST_F(HydraulicsTest, TurbineDeploysOnlyWhileThePumpIsBelow1500) {
+    struct Case {
+        double engine_speed;  // 27.5 % gives the pump exactly 1500
+        bool deploys;
+    };
+    const Case cases[] = {{27.5, false}, {27.4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine_speed);
+        h = Hydraulics();
+        AllPressures(3000.0);
+        g.engine_speed = c.engine_speed;
+        Update();
+        EXPECT_EQ(h.deploy_request != 0, c.deploys);
+        EXPECT_EQ(h.turbine_hold_latch != 0, c.deploys);
+        EXPECT_EQ(h.turbine_deployment, c.deploys ? kDt : 0.0);
+    }
+}
+
+// The latch set by a low engine speed in one update holds pressure 2 from the next on.
+TEST_F(HydraulicsTest, LowEngineSpeedLatchActsFromTheNextUpdate) {
+    g.engine_speed = 41.0;  // pump 2236.4, above pressure 2
+    h.pressure2 = 1000.0;
+    Update();
+    EXPECT_EQ(h.pressure2, 1030.0);  // still rising toward the pump
+    EXPECT_TRUE(h.low_engine_speed_latch);
+    Update();
+    EXPECT_EQ(h.pressure2, 1028.0);  // now draining toward the (zero) turbine speed
+}
+
+// Pressure 4 rises toward the pump plus the turbine and, above the pump, decays only while
+// the new pressure 2 is above the turbine speed.
+TEST_F(HydraulicsTest, Pressure4FollowsThePumpPlusTheTurbine) {
+    struct Case {
+        const char* name;
+        double pressure2, pressure4;
+        double pressure2_after, pressure4_after;
+    };
+    // Pump 1500, turbine speed 1000.
+    const Case cases[] = {
+        {"below the pump: rises", 1500.0, 1000.0, 1530.0, 1030.0},
+        {"above the pump, pressure 2 up to the turbine: to pump + turbine", 900.0, 2490.0,
+         930.0, 2500.0},
+        {"above the pump, pressure 2 rising past the turbine: decays", 990.0, 2490.0,
+         1020.0, 2488.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h = Hydraulics();
+        g.engine_speed = 27.5;
+        h.turbine_speed = 1000.0;
+        h.pressure2 = c.pressure2;
+        h.pressure4 = c.pressure4;
+        Update();
+        EXPECT_EQ(h.pressure2, c.pressure2_after);
+        EXPECT_EQ(h.pressure4, c.pressure4_after);
+    }
+}
+
 TEST_F(HydraulicsTest, Flag6NeedsAllThreeLowPressures) {
     g.engine_speed = 0.0;
     h.pressure1 = h.pressure2 = 1000.0;

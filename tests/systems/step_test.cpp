@@ -1,4 +1,6 @@
 // The systems as the step runs them, through the exports and the stand-in host.
+#include <string>
+
 #include "standin_host/standin.h"
 #include "tests/support/plugin.h"
 
@@ -44,6 +46,83 @@ TEST_F(PluginTest, AirDrivenTurbineHoldsPressure2AfterAnEngineFailureInFlight) {
     const float phase = standin::ExternalArg(61);
     plugin.Step();
     EXPECT_NE(standin::ExternalArg(61), phase);
+}
+
+// Items 10 to 15 of the step, by what each sends to the host: hydraulics, turbine phase,
+// electrics, cockpit lighting, exterior lights, warning lights, gear.
+TEST_F(PluginTest, SystemsRunInTheirOrderWithinTheStep) {
+    struct Marker {
+        standin::WriteKind kind;
+        int index;            // argument index; unused for a parameter
+        const char* name;     // parameter name, or nullptr
+    };
+    using K = standin::WriteKind;
+    const Marker markers[] = {
+        {K::ExternalArg, 60, nullptr},       // hydraulics: turbine deployment
+        {K::CockpitArg, 310, nullptr},       // hydraulics: gauges
+        {K::CockpitArg, 311, nullptr},
+        {K::ExternalArg, 61, nullptr},       // turbine phase
+        {K::Parameter, 0, "ESS_SERV_BUS"},   // electrics
+        {K::Parameter, 0, "GEN_BUS"},
+        {K::CockpitArg, 304, nullptr},
+        {K::CockpitArg, 410, nullptr},       // cockpit lighting
+        {K::CockpitArg, 408, nullptr},
+        {K::ExternalArg, 189, nullptr},      // exterior lights
+        {K::ExternalArg, 195, nullptr},
+        {K::Parameter, 0, "WarningOn"},      // warning lights
+        {K::CockpitArg, 124, nullptr},       // gear: brake commands
+    };
+    plugin.SeaLevelAtmosphere();
+    fm().set_internal_fuel(1000.0);
+    fm().hot_start();
+    standin::ClearLog();
+    plugin.Step();
+    int last = -1;
+    for (const Marker& m : markers) {
+        SCOPED_TRACE(m.name ? m.name : std::to_string(m.index));
+        int found = -1, count = 0;
+        for (int i = 0; i < standin::LogSize(); ++i) {
+            const standin::Write w = standin::LogAt(i);
+            if (w.kind != m.kind) continue;
+            const bool match = m.name ? std::string(standin::ParameterName(w.index)) == m.name
+                                      : w.index == m.index;
+            if (!match) continue;
+            if (found < 0) found = i;
+            ++count;
+        }
+        EXPECT_EQ(count, 1);
+        EXPECT_GT(found, last);
+        last = found;
+    }
+}
+
+// The exterior lights run before the gear update, on the nose leg position of G_Params: after
+// a ground start, which puts the legs down in the gear record only, argument 189 stays dark
+// for one step, until the gear update has published the leg.
+TEST_F(PluginTest, Argument189TakesTheNoseLegAsTheGearLastPublishedIt) {
+    plugin.SeaLevelAtmosphere();
+    fm().set_internal_fuel(1000.0);
+    fm().hot_start();
+    fm().set_command(3032, kt::Plugin::Panel(22, 1.0f));  // setting of argument 189
+    plugin.Step();
+    EXPECT_EQ(standin::ExternalArg(189), 0.0f);
+    EXPECT_EQ(g().nose_leg, 1.0);
+    plugin.Step();
+    EXPECT_EQ(standin::ExternalArg(189), 1.0f);
+}
+
+// Pressure 3 drains with the brake commands of the gear record, not with the effective
+// brakes, which are 0 once pressure 3 is at 1300 or below.
+TEST_F(PluginTest, BrakeCommandsDrainPressure3EvenWithoutBrakingPressure) {
+    plugin.SeaLevelAtmosphere();
+    fm().cold_start();  // pressure 3 at 2800, the engine and pump at rest
+    fm().set_command(74, 1.0f);  // both brakes fully on
+    plugin.Step(1500);  // 9 s at 200 per second: 1000 left
+    EXPECT_NEAR(g().hyd_pressure_3, 1000.0, 1e-6);
+    EXPECT_EQ(fm().get_param(2011), 0.0);  // no braking pressure left
+    EXPECT_EQ(fm().get_param(2021), 0.0);
+    EXPECT_EQ(standin::CockpitArg(124), 1.0f);  // the commands stand
+    EXPECT_EQ(standin::CockpitArg(125), 1.0f);
 }
 
 }  // namespace
