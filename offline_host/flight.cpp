@@ -38,6 +38,7 @@ constexpr int kArgFlap = 9, kArgSlat = 13, kArgCanopy = 38, kArgSpeedBrake = 500
 // Pilot axis commands.
 constexpr int kCommandPitch = 2001, kCommandRoll = 2002, kCommandYaw = 2003;
 constexpr int kCommandThrottle = 2004, kCommandBrakes = 2101;
+constexpr double kAxisSteps = 8192.0;  // per unit of axis travel
 
 // Points of the airframe that must never touch the runway (plug-in body frame): nose,
 // tail cone and wing tips. The tail touches at about 13 degrees of pitch on the mains.
@@ -252,24 +253,28 @@ void Flight::Pilot() {
 
     const PluginApi& fm = link_.api();
     for (int i = 0; i < queued; ++i) fm.set_command(scripted[i].number, scripted[i].value);
-    // Axis commands go out when an axis moves, as the simulator sends them.
+    // Axis commands go out when an axis moves, as the simulator sends them. An axis
+    // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
+    // still sends nothing.
+    auto step = [](double v) { return std::round(v * kAxisSteps) / kAxisSteps; };
+    const PilotControls now{step(controls_.pitch), step(controls_.roll), step(controls_.yaw),
+                            step(controls_.throttle), step(controls_.brakes)};
     const struct {
         double now, sent;
         int command;
         float value;
     } axes[] = {
-        {controls_.pitch, sent_.pitch, kCommandPitch, static_cast<float>(controls_.pitch)},
-        {controls_.roll, sent_.roll, kCommandRoll, static_cast<float>(controls_.roll)},
-        {controls_.yaw, sent_.yaw, kCommandYaw, static_cast<float>(controls_.yaw)},
+        {now.pitch, sent_.pitch, kCommandPitch, static_cast<float>(now.pitch)},
+        {now.roll, sent_.roll, kCommandRoll, static_cast<float>(now.roll)},
+        {now.yaw, sent_.yaw, kCommandYaw, static_cast<float>(now.yaw)},
         // Lever 0 .. 1 onto the axis +1 (closed) .. -1 (full).
-        {controls_.throttle, sent_.throttle, kCommandThrottle,
-         static_cast<float>(1.0 - 2.0 * controls_.throttle)},
-        {controls_.brakes, sent_.brakes, kCommandBrakes,
-         static_cast<float>(1.0 - 2.0 * controls_.brakes)},
+        {now.throttle, sent_.throttle, kCommandThrottle,
+         static_cast<float>(1.0 - 2.0 * now.throttle)},
+        {now.brakes, sent_.brakes, kCommandBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
     };
     for (const auto& ax : axes)
         if (ax.now != ax.sent) fm.set_command(ax.command, ax.value);
-    sent_ = controls_;
+    sent_ = now;
     for (int i = 0; i < command_count_; ++i)
         fm.set_command(commands_[i].number, commands_[i].value);
     command_count_ = 0;
