@@ -19,22 +19,24 @@ struct TyreLoad {
     double slide_limit_long_m = 0.0, slide_limit_side_m = 0.0;
 };
 
+// r: the attitude as a matrix, the same for the three legs.
 TyreLoad EvaluateTyre(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
-                      const GearCommand& cmd, const LegContact& held, int leg) {
+                      const Mat3& r, const GearCommand& cmd, const LegContact& held, int leg) {
     TyreLoad t;
     const LegDefinition& d = def.legs[leg];
     if (!(cmd.leg_position[leg] >= kLegDownPosition)) return t;
     // No attitude brings a point lower than its distance from the centre of gravity.
     if (s.pos_m.y - def.runway.elevation_m > Norm(d.contact_m - m.cg_m)) return t;
-    const Vec3 up = Rotate(s.att, {0.0, 1.0, 0.0});
-    const Vec3 p = PointWorld(s, m, d.contact_m);
+    const Vec3 up = r.y;
+    const Vec3 arm = d.contact_m - m.cg_m;
+    const Vec3 p = s.pos_m + r * arm;
     const double penetration = def.runway.elevation_m - p.y;
     if (penetration <= 0.0 || up.y < 0.3) return t;
 
     t.contact = true;
     t.compression_m = penetration / up.y;
     t.point_m = d.contact_m + Vec3{0.0, t.compression_m, 0.0};
-    const Vec3 v = Rotate(s.att, PointVelocityBody(s, m, d.contact_m));
+    const Vec3 v = s.vel_mps + r * Cross(s.rate_rps, arm);
     t.compression_rate_mps = -v.y / up.y;
     double spring = d.stiffness_npm * t.compression_m;
     if (t.compression_m > d.stroke_m)
@@ -42,9 +44,11 @@ TyreLoad EvaluateTyre(const AircraftDefinition& def, const MassProps& m, const B
     t.normal_n = std::fmax(0.0, spring + d.damping_nspm * t.compression_rate_mps);
 
     // Tyre axes on the ground; the steering parameter turns the nose wheel to the left.
-    const double steer_rad = leg == kNoseLeg ? cmd.steering * def.nose_steer_full_deg / kDegPerRad
-                                             : 0.0;
-    Vec3 f = Rotate(s.att, {std::cos(steer_rad), 0.0, -std::sin(steer_rad)});
+    Vec3 f = r.x;
+    if (leg == kNoseLeg) {
+        const double steer_rad = cmd.steering * def.nose_steer_full_deg / kDegPerRad;
+        f = r * Vec3{std::cos(steer_rad), 0.0, -std::sin(steer_rad)};
+    }
     f.y = 0.0;
     const double fn = Norm(f);
     t.forward = (1.0 / fn) * f;
@@ -64,7 +68,7 @@ TyreLoad EvaluateTyre(const AircraftDefinition& def, const MassProps& m, const B
     t.slide_limit_long_m = limit_long / k;
     t.slide_limit_side_m = limit_side / k;
     const Vec3 world = t.normal_n * Vec3{0.0, 1.0, 0.0} + f_long * t.forward + f_side * t.right;
-    t.force_body_n = RotateInverse(s.att, world);
+    t.force_body_n = TransposeTimes(r, world);
     return t;
 }
 
@@ -73,8 +77,9 @@ TyreLoad EvaluateTyre(const AircraftDefinition& def, const MassProps& m, const B
 Loads ContactLoads(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
                    const GearCommand& cmd, const GroundContact& contact) {
     Loads loads;
+    const Mat3 r = ToMatrix(s.att);
     for (int leg = 0; leg < kLegCount; ++leg) {
-        const TyreLoad t = EvaluateTyre(def, m, s, cmd, contact.legs[leg], leg);
+        const TyreLoad t = EvaluateTyre(def, m, s, r, cmd, contact.legs[leg], leg);
         if (t.contact) AddForceAt(loads, m, t.force_body_n, t.point_m);
     }
     return loads;
@@ -83,9 +88,10 @@ Loads ContactLoads(const AircraftDefinition& def, const MassProps& m, const Body
 Loads SettleContact(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
                     const GearCommand& cmd, GroundContact& contact) {
     Loads loads;
+    const Mat3 r = ToMatrix(s.att);
     for (int leg = 0; leg < kLegCount; ++leg) {
         LegContact& l = contact.legs[leg];
-        const TyreLoad t = EvaluateTyre(def, m, s, cmd, l, leg);
+        const TyreLoad t = EvaluateTyre(def, m, s, r, cmd, l, leg);
         if (t.contact) AddForceAt(loads, m, t.force_body_n, t.point_m);
         l.in_contact = t.contact;
         l.compression_m = t.compression_m;

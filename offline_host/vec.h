@@ -45,6 +45,25 @@ inline Vec3 Rotate(Quat q, Vec3 v) {
 }
 inline Vec3 RotateInverse(Quat q, Vec3 v) { return Rotate({q.w, -q.x, -q.y, -q.z}, v); }
 
+// The same rotation as a matrix, for rotating many vectors by one attitude: its columns
+// are the body's x, y and z axes in world axes.
+struct Mat3 {
+    Vec3 x, y, z;
+};
+
+inline Mat3 ToMatrix(Quat q) {
+    const double xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const double xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const double wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    return {{1.0 - 2.0 * (yy + zz), 2.0 * (xy + wz), 2.0 * (xz - wy)},
+            {2.0 * (xy - wz), 1.0 - 2.0 * (xx + zz), 2.0 * (yz + wx)},
+            {2.0 * (xz + wy), 2.0 * (yz - wx), 1.0 - 2.0 * (xx + yy)}};
+}
+inline Vec3 operator*(const Mat3& r, Vec3 v) { return v.x * r.x + v.y * r.y + v.z * r.z; }
+inline Vec3 TransposeTimes(const Mat3& r, Vec3 v) {
+    return {Dot(r.x, v), Dot(r.y, v), Dot(r.z, v)};
+}
+
 inline Quat AxisAngle(Vec3 unit_axis, double angle_rad) {
     const double s = std::sin(0.5 * angle_rad);
     return {std::cos(0.5 * angle_rad), s * unit_axis.x, s * unit_axis.y, s * unit_axis.z};
