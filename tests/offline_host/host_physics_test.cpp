@@ -99,6 +99,14 @@ TEST(Euler, RoundTripsAndYawTurnsTheNoseLeft) {
         EXPECT_NEAR(back.pitch_rad, e.pitch_rad, 1e-12);
         EXPECT_NEAR(back.roll_rad, e.roll_rad, 1e-12);
     }
+    // The matrix form rotates as the quaternion does, both ways.
+    for (const Euler& e : cases) {
+        const Quat q = FromEuler(e);
+        const Mat3 r = ToMatrix(q);
+        const Vec3 v{0.3, -1.2, 2.5};
+        EXPECT_LT(Norm(r * v - Rotate(q, v)), 1e-12);
+        EXPECT_LT(Norm(TransposeTimes(r, v) - RotateInverse(q, v)), 1e-12);
+    }
     const Vec3 nose = Rotate(FromEuler({0.5, 0.0, 0.0}), {1, 0, 0});
     EXPECT_LT(nose.z, 0.0);  // towards -z, the left
     const Vec3 right = Rotate(FromEuler({0.0, 0.0, 0.5}), {0, 0, 1});
