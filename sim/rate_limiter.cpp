@@ -9,7 +9,9 @@ void RateLimiter::update(double dt) {
     const double step = dt * rate;
     const double d = target - current;
     if (std::fabs(d) > step) {
-        current = (d > 0.0) ? current + step : current - step;
+        // Only a negative step gets here with d == 0: on the target there is no direction.
+        if (d > 0.0) current += step;
+        else if (d < 0.0) current -= step;
     } else {
         current = target;  // within one step, or unordered: land exactly
     }

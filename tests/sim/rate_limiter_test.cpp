@@ -1,6 +1,7 @@
 #include "sim/rate_limiter.h"
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,27 @@ TEST(RateLimiter, InactiveNeverMovesAndZeroRateOnlyJumpsWhenAlreadyThere) {
     zero.target = 0.5;
     zero.update(1.0);
     EXPECT_EQ(zero.current, 0.0);
+}
+
+// A negative step (a negative frame time) moves a value that is away from its target the
+// other way, as the arithmetic says; a value already on its target has no direction to move
+// in and stays there.
+TEST(RateLimiter, ANegativeStepLeavesAValueOnItsTarget) {
+    const double steps[] = {-0.1, -1.0, -std::numeric_limits<double>::infinity()};
+    for (double dt : steps) {
+        RateLimiter r = MakeRateLimiter(0.5, 0.0, 0.9);
+        r.update(dt);
+        EXPECT_EQ(r.current, 0.0) << dt;
+
+        RateLimiter unclamped = MakeRateLimiter(1.0, 0.0, 0.0);
+        unclamped.target = unclamped.current = 0.25;
+        unclamped.update(dt);
+        EXPECT_EQ(unclamped.current, 0.25) << dt;
+    }
+    RateLimiter away = MakeRateLimiter(1.0, -1.0, 1.0);
+    away.target = 0.5;
+    away.update(-0.1);
+    EXPECT_DOUBLE_EQ(away.current, -0.1);  // d > 0: current + step, with step = -0.1
 }
 
 TEST(RateLimiter, AnUnorderedDistanceTakesTheTargetAndTheClampMapsNanToTheLowerBound) {

@@ -1,6 +1,7 @@
 // The step's own pieces as the host sees them: indexer, cabin, bleed, canopy, positioner,
 // cockpit lighting, CCIP and velocity vector, multiplayer synchronisation.
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "tests/support/plugin.h"
@@ -139,6 +140,20 @@ TEST_F(NonMaster, InputsCopiedFromTheMasterAreWhatThisInstanceSendsOnceItIsMaste
     const std::vector<float> outside = OutsideArgs();
     for (int i = 0; i < 8; ++i)
         EXPECT_FLOAT_EQ(outside[static_cast<std::size_t>(1000 + i)], sent[i]) << 1000 + i;
+}
+
+// A negative frame time moves nothing that rests on its target: the closed canopy and the
+// stowed positioner stay where they are.
+TEST_F(PluginTest, ANegativeFrameTimeLeavesTheCanopyAndPositionerAtRest) {
+    for (double dt : {-0.5, -std::numeric_limits<double>::infinity()}) {
+        fm().simulate(dt);
+        std::vector<float> outside(100, -7.0f);
+        fm().set_draw_args_v2(outside.data(), static_cast<int>(outside.size()));
+        EXPECT_EQ(outside[38], 0.0f) << dt;
+        EXPECT_EQ(outside[25], 0.0f) << dt;
+        EXPECT_EQ(g().flags[11], 0) << dt;
+        EXPECT_EQ(g().flags[9], 0) << dt;
+    }
 }
 
 TEST_F(PluginTest, DrawArgumentsBeyondTheHostArrayAreNotWritten) {
