@@ -4,7 +4,8 @@
 # plots go to out/ unless --out says otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+# Flying needs no Windows toolchain; the tests install it.
+KESTRUM_WINDOWS=${KESTRUM_WINDOWS:-0} "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build"
 cd "$root"
 exec "$root/build/bin/offline_host" "$@"
