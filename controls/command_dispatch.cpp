@@ -2,8 +2,6 @@
 
 #include <math.h>  // modff: libstdc++ does not declare std::modff
 
-#include <cmath>
-
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "sim/clamp.h"
@@ -45,10 +43,7 @@ constexpr unsigned kArmingDevice = 0;
 constexpr unsigned kArmingAction = 83;
 constexpr int kArmingRepeats = 3;  // command 3074
 
-// x = min(hi, max(lo, x + step))
-void StepWithin(double& x, double step, double lo, double hi) {
-    x = std::fmin(hi, std::fmax(lo, x + step));
-}
+void StepWithin(double& x, double step, double lo, double hi) { x = Clamp(x + step, lo, hi); }
 
 // A toe-brake axis runs from 1 (released) to -1 (fully pressed).
 double ToeBrake(const Command& c) { return Clamp((1.0 - c.value()) * 0.5, 0.0, 1.0); }
@@ -63,7 +58,7 @@ double ThrottleFloor(const Aircraft& a) {
 }
 
 void SetThrottle(Aircraft& a, double throttle) {
-    a.engine.core.throttle = std::fmin(100.0, std::fmax(ThrottleFloor(a), throttle));
+    a.engine.core.throttle = Clamp(throttle, ThrottleFloor(a), 100.0);
 }
 
 void DispatchArmingAction(const Dispatcher& d) {

@@ -114,7 +114,7 @@ void StateTargets(Engine& engine, bool weight_on_wheels) {
             core.speed_target = idle + core.throttle / 100.0 * (kMaxSpeed - idle);
             const double distance = std::fabs(core.speed_target - n);
             const double base = Clamp(1.0 + 2.0 * (n - 65.0) / 7.0, 1.0, 3.0);
-            core.speed_rate = std::fmin(9.0, std::fmax(distance, base));
+            core.speed_rate = Clamp(distance, base, 9.0);
             if (n >= kRunningSpeed) {
                 core.temperature_target = core.scheduled_temperature;
                 core.temperature_rate = core.egt_c > core.scheduled_temperature ? 15.0 : 40.0;

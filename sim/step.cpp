@@ -55,7 +55,7 @@ void AoaIndexer(Aircraft& a, Global_Params& g) {
         if (aoa < 8.0) {
             units = aoa + 8.0;
         } else if (aoa >= 8.0 && aoa <= 9.0) {
-            units = std::fmin(18.0, std::fmax(16.0, (aoa - 8.0) * 2.0 + 16.0));
+            units = Clamp((aoa - 8.0) * 2.0 + 16.0, 16.0, 18.0);
         } else {
             units = aoa + 9.0;  // above 9, or not a number
         }

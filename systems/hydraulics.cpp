@@ -26,7 +26,7 @@ void RiseToward(double& p, double limit, double rise) {
     p = t > limit ? limit : std::fmax(0.0, t);
 }
 
-void Decay(double& p, double step) { p = std::fmin(kMaxPressure, std::fmax(0.0, p - step)); }
+void Decay(double& p, double step) { p = Clamp(p - step, 0.0, kMaxPressure); }
 
 }  // namespace
 
