@@ -1,10 +1,10 @@
 #include "controls/landing_gear.h"
 
-#include <cmath>
 #include <initializer_list>
 
 #include "plugin/global_params.h"
 #include "sim/clamp.h"
+#include "sim/move_toward.h"
 
 namespace kestrum {
 
@@ -38,13 +38,6 @@ constexpr int kFlagGearTransitCopy = 41;
 constexpr int kFlagHighGainSteering = 44;
 constexpr int kFlag45 = 45;
 constexpr int kFlagWheelsWarning = 52;
-
-// Moves x toward t by s without passing it; an equal or unordered target leaves x alone.
-double MoveToward(double x, double t, double s) {
-    if (t > x) return std::fmin(t, x + s);
-    if (t < x) return std::fmax(t, x - s);
-    return x;
-}
 
 std::uint8_t Flag(bool on) { return on ? 1 : 0; }
 

@@ -7,6 +7,7 @@
 #include "sim/air_data.h"
 #include "systems/electrical.h"
 #include "sim/clamp.h"
+#include "sim/move_toward.h"
 
 namespace kestrum {
 
@@ -37,12 +38,8 @@ constexpr double kStarterFuelFlowKgH = 136.0;  // at 100 %
 enum EngineState { kOff = 0, kMotoring = 1, kStarting = 2, kRunning = 3 };
 
 // Moves x toward t by rate x kUpdateIncrement, stopping at t.
-void MoveToward(double& x, double t, double rate) {
-    if (t > x) {
-        x = std::fmin(t, x + rate * kUpdateIncrement);
-    } else if (t < x) {
-        x = std::fmax(t, x - rate * kUpdateIncrement);
-    }
+void MoveTowardPerUpdate(double& x, double t, double rate) {
+    x = MoveToward(x, t, rate * kUpdateIncrement);
 }
 
 // 52.5 % at -25 deg C to 60 % at +55 deg C, plus 2 % over the first 2500 ft and 1 % more
@@ -133,7 +130,7 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     EngineTables& tables = *engine.tables;
     const AirData& air = *core.air;
     g.engine_speed = core.speed;
-    MoveToward(core.speed, core.speed_target, core.speed_rate);
+    MoveTowardPerUpdate(core.speed, core.speed_target, core.speed_rate);
     const double n = core.speed;
     core.n1 = N1FromSpeed(n);
 
@@ -144,7 +141,7 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     core.thrust_list.push(Vec3{core.thrust_n, 0.0, 0.0});
 
     core.scheduled_temperature = Lookup1(tables.egt, n);
-    MoveToward(core.egt_c, core.temperature_target, core.temperature_rate);
+    MoveTowardPerUpdate(core.egt_c, core.temperature_target, core.temperature_rate);
     PublishNumber(core.host, core.egt_handle, core.egt_c);
 
     const double fuel_factor = Clamp(1.0 - altitude_ft / 40000.0 * 0.7335, 0.2665, 1.0);
@@ -167,7 +164,7 @@ void StarterUpdate(Starter& starter, Global_Params& g, double dt) {
     } else {
         rate = 30.0;  // accelerating from 87 % up
     }
-    MoveToward(starter.speed, starter.target, rate);
+    MoveTowardPerUpdate(starter.speed, starter.target, rate);
     starter.speed = Clamp(starter.speed, 0.0, kStarterFullSpeed);
 
     if (starter.target == kStarterFullSpeed)
