@@ -13,7 +13,6 @@ namespace {
 // The legs and the nose wheel move by fixed amounts per update, whatever dt is.
 constexpr double kLegTravelPerUpdate = 0.006;      // divided by the transit time, s
 constexpr double kSteeringStepPerUpdate = 0.006;   // normalised angle
-constexpr double kGearPressureMin = 1500.0;        // hydraulic pressure 1 for normal motion
 constexpr double kBrakePressureMin = 1300.0;       // hydraulic pressure 3 for braking
 constexpr double kHighGainSteering = 1.0;
 constexpr double kLaunchBarSteering = 20.0 / 65.0;
@@ -43,9 +42,8 @@ std::uint8_t Flag(bool on) { return on ? 1 : 0; }
 
 bool InTransit(double position) { return position > 0.0 && position < 1.0; }
 
-void MoveLegs(LandingGear& gear, const Global_Params& g) {
-    if (!gear.AnyStrutCompressed() && g.hyd_pressure_1 > kGearPressureMin &&
-        gear.emergency_handle == 0.0) {
+void MoveLegs(LandingGear& gear, bool utility_hydraulics) {
+    if (!gear.AnyStrutCompressed() && utility_hydraulics && gear.emergency_handle == 0.0) {
         // Normal operation drives the common position; the legs follow it, so after an
         // emergency extension they snap back to it.
         gear.common_position = MoveToward(gear.common_position, gear.gear_handle,
@@ -93,7 +91,7 @@ void UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
                        bool utility_hydraulics) {
     const bool on_ground = gear.AnyStrutCompressed();
 
-    MoveLegs(gear, g);
+    MoveLegs(gear, utility_hydraulics);
     g.nose_leg = gear.nose.position;
     g.left_leg = gear.left.position;
     g.right_leg = gear.right.position;

@@ -46,7 +46,8 @@ struct LandingGear {
 struct Global_Params;
 
 // One gear update: leg motion, steering, brakes, launch bar, wheels warning and the gear
-// flags. Reads hydraulic pressures 1 and 3, the yaw input and the engine speed from
+// flags. Only with utility hydraulics do the legs move normally, the nose wheel turn and
+// the launch bar lower. Reads hydraulic pressure 3, the yaw input and the engine speed from
 // `g`; writes the leg positions, weight on wheels and the gear flags there.
 void UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
                        bool utility_hydraulics);

@@ -158,7 +158,7 @@ void CockpitLighting(Aircraft& a) {
 void PositionerUpdate(Aircraft& a, Global_Params& g, double dt) {
     Positioner& pos = a.positioner;
     if (!pos.positioner_switch) {
-        if (g.hyd_pressure_1 > 1500.0) pos.actuator.target = 0.0;
+        if (UtilityHydraulics(g)) pos.actuator.target = 0.0;
     } else {
         pos.actuator.target = 1.0;
     }
