@@ -21,7 +21,6 @@ constexpr double kMinFuelKg = 0.5;
 constexpr double kStarterMinVoltage = 20.0;  // V, DC voltage A must be above it
 constexpr double kNewtonsPerLbf = 4.44822162825;
 constexpr double kKgPerLb = 0.45359237;
-constexpr double kFeetPerMetre = 3.28084;
 constexpr double kSecondsPerHour = 3600.0;
 
 constexpr double kMaxSpeed = 102.0;            // percent, full throttle in state 3
@@ -135,7 +134,7 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     core.n1 = N1FromSpeed(n);
 
     // Thrust is full up to 5000 ft and falls to half at 35 000 ft and above.
-    const double altitude_ft = air.altitude_m * kFeetPerMetre;
+    const double altitude_ft = air.altitude_ft;
     const double thrust_factor = Clamp(1.0 - (altitude_ft - 5000.0) / 30000.0 * 0.5, 0.5, 1.0);
     core.thrust_n = Lookup1(tables.thrust, n) * thrust_factor * kNewtonsPerLbf;
     core.thrust_list.push(Vec3{core.thrust_n, 0.0, 0.0});
