@@ -1,7 +1,5 @@
 #include "controls/flight_controls.h"
 
-#include <cmath>
-
 #include "controls/high_lift.h"
 #include "controls/landing_gear.h"
 #include "plugin/global_params.h"

@@ -1,7 +1,5 @@
 #include "controls/high_lift.h"
 
-#include <cmath>
-
 #include "plugin/global_params.h"
 #include "sim/clamp.h"
 

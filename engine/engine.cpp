@@ -5,7 +5,6 @@
 #include "aero/engine_tables.h"
 #include "plugin/global_params.h"
 #include "sim/air_data.h"
-#include "systems/electrical.h"
 #include "sim/clamp.h"
 #include "sim/move_toward.h"
 

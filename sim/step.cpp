@@ -93,7 +93,7 @@ void CabinPressure(Aircraft& a, Global_Params& g) {
             cabin.cabin_altitude_m = h - 6096.0;
         }  // exactly 5000 or 40000 ft (or NaN): keep the previous cabin altitude
         cabin_pressure = kSeaLevelPressurePa *
-                         std::exp(-(cabin.cabin_altitude_m * 9.80665 * 0.02896968) /
+                         std::exp(-(cabin.cabin_altitude_m * kGravity * 0.02896968) /
                                   2395.8947936000004);
     } else {
         cabin.cabin_altitude_m = h;

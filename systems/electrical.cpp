@@ -1,7 +1,5 @@
 #include "systems/electrical.h"
 
-#include <cmath>
-
 #include "plugin/global_params.h"
 #include "sim/clamp.h"
 
