@@ -48,7 +48,7 @@ struct Host {
     float luminance;
     bool dc_present, ac_present;
     int dc_requests;
-    bool contexts_present, receiver_present;
+    bool receiver_present;
     BusRequest dc_request, ac_request;
     IlsState ils;
 };
@@ -121,7 +121,7 @@ void ResetState() {
     g_host.luminance = 0.0f;
     g_host.dc_present = g_host.ac_present = true;
     g_host.dc_requests = 0;
-    g_host.contexts_present = g_host.receiver_present = true;
+    g_host.receiver_present = true;
     g_host.dc_request = g_host.ac_request = BusRequest{nullptr, 0};
     g_host.ils = IlsState{};
     g_host.ils.powers_up = true;
@@ -224,7 +224,6 @@ void SetBuses(bool dc_present, bool ac_present) {
 void SetContextsPresent(bool present) {
     cockpit::ccCockpitContext::contexts[6] =
         present ? reinterpret_cast<cockpit::ccCockpitContext*>(g_context) : nullptr;
-    g_host.contexts_present = present;
 }
 void SetReceiverPresent(bool present) {
     g_host.receiver_present = present;
