@@ -6,7 +6,6 @@
 
 namespace kestrum {
 
-constexpr double kFeetPerMetre = 3.28084;
 constexpr double kKnotsPerMs = 1.943844;
 constexpr double kSeaLevelDensity = 1.225;  // kg/m^3
 

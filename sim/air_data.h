@@ -8,6 +8,9 @@
 
 namespace kestrum {
 
+// 1 / 0.3048, rounded; every altitude in feet in the plug-in is made with this one value.
+constexpr double kFeetPerMetre = 3.28084;
+
 struct AirData {
     double wind_x = 0.0, wind_y = 0.0, wind_z = 0.0;        // body-axis wind, m/s
     double body_vx = 0.0, body_vy = 0.0, body_vz = 0.0;     // body-axis velocity, m/s

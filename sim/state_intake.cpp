@@ -10,7 +10,6 @@ using kestrum::g_aircraft;
 
 namespace {
 constexpr double kDegPerRad = 57.29577951308232;
-constexpr double kFeetPerMetre = 3.28084;
 }  // namespace
 
 KESTRUM_EXPORT void ed_fm_set_atmosphere(double h, double t, double a, double rho, double p,
@@ -18,7 +17,7 @@ KESTRUM_EXPORT void ed_fm_set_atmosphere(double h, double t, double a, double rh
     (void)wind_y;
     kestrum::AirData& air = g_aircraft.air;
     air.altitude_m = h;
-    air.altitude_ft = h * kFeetPerMetre;
+    air.altitude_ft = h * kestrum::kFeetPerMetre;
     air.oat_k = t;
     air.oat_c = t - 273.15;
     air.density = rho;

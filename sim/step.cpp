@@ -15,7 +15,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kGravity = 9.80665;
 constexpr double kSeaLevelPressurePa = 101325.0;
-constexpr double kFeetPerMetre = 3.28084;
 constexpr double kCabinWarningAltitudeM = 7467.6;
 constexpr double kCabinMaxDifferentialPa = 33000.0;
 constexpr double kTurbineFullSpeed = 3000.0;
