@@ -15,6 +15,9 @@ struct FuelRecord {
     double capacity_kg = 1317.23224248;
     double low_fuel_kg = 158.7573295;
     std::uint8_t unlimited = 0;
+
+    // Flag 15 and parameter 2121.
+    bool Low() const { return internal_kg <= low_fuel_kg; }
 };
 
 constexpr int kDamageElements = 336;

@@ -93,7 +93,7 @@ KESTRUM_EXPORT double ed_fm_get_param(unsigned index) {
         case 2022: case 2023: case 2024: return gear.right.position;
         case 2102: return g_aircraft.bleed.pressure_pa;
         case 2119: case 2120: return fuel.internal_kg;
-        case 2121: return fuel.internal_kg <= fuel.low_fuel_kg ? 1.0 : 0.0;
+        case 2121: return fuel.Low() ? 1.0 : 0.0;
         case 2122: return static_cast<double>(gear.flag45_switch);
         case 2124: case 2128: return 1.0;
         case 2131: return g_aircraft.cabin.differential_pressure_pa;

@@ -74,7 +74,7 @@ void FuelBurn(Aircraft& a, Global_Params& g, double dt) {
     const double burn =
         fuel.unlimited ? 0.0 : (a.engine.starter.fuel_flow + a.engine.core.fuel_flow) * dt;
     fuel.internal_kg = (burn > fuel.internal_kg) ? 0.0 : fuel.internal_kg - burn;
-    g.flags[15] = fuel.internal_kg <= fuel.low_fuel_kg ? 1 : 0;
+    g.flags[15] = fuel.Low() ? 1 : 0;
 }
 
 void CabinPressure(Aircraft& a, Global_Params& g) {
