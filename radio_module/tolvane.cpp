@@ -76,6 +76,15 @@ void WireRadio(void* radio, void* communicator) {
 
 void RefreshHostApi() { g_wiring.hostApi = BindHostRadioApi(); }
 
+// The host object of a device by its number, through its script link; the link is dropped
+// from the stack again.
+void* DeviceByNumber(lua_State* L, int number) {
+    RunNumberSnippet(L, kLinkByNumber, number);
+    void* device = DeviceFromLink(L, -1);
+    lua_settop(L, -2);
+    return device;
+}
+
 }  // namespace
 
 // Setup(radio, intercom, electric system): wires one radio completely and keeps its power
@@ -146,19 +155,13 @@ static int SetupRadios(lua_State* L) {
     if (electric_number == 0 || intercom_number == 0 || count == 0)
         return ReportSetupFailure(L, -1);
 
-    RunNumberSnippet(L, kLinkByNumber, intercom_number);
-    g_wiring.intercom = DeviceFromLink(L, -1);
-    lua_settop(L, -2);
-    RunNumberSnippet(L, kLinkByNumber, electric_number);
-    void* bus = DcBusOf(DeviceFromLink(L, -1));
-    lua_settop(L, -2);
+    g_wiring.intercom = DeviceByNumber(L, intercom_number);
+    void* bus = DcBusOf(DeviceByNumber(L, electric_number));
 
     for (int k = 1; k <= count; ++k) {
         const int slot = k + 3;
         if (slot > lua_gettop(L)) break;  // fewer radio numbers than the count
-        RunNumberSnippet(L, kLinkByNumber, DeviceNumber(L, slot));
-        void* radio = DeviceFromLink(L, -1);
-        lua_settop(L, -2);
+        void* radio = DeviceByNumber(L, DeviceNumber(L, slot));
         if (radio == nullptr) {
             ReportToUser(L, "Error in Radio %d Setup", k);
             continue;
