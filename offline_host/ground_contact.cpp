@@ -25,10 +25,10 @@ TyreLoad EvaluateTyre(const AircraftDefinition& def, const MassProps& m, const B
     TyreLoad t;
     const LegDefinition& d = def.legs[leg];
     if (!(cmd.leg_position[leg] >= kLegDownPosition)) return t;
-    // No attitude brings a point lower than its distance from the centre of gravity.
-    if (s.pos_m.y - def.runway.elevation_m > Norm(d.contact_m - m.cg_m)) return t;
-    const Vec3 up = r.y;
     const Vec3 arm = d.contact_m - m.cg_m;
+    // No attitude brings a point lower than its distance from the centre of gravity.
+    if (s.pos_m.y - def.runway.elevation_m > Norm(arm)) return t;
+    const Vec3 up = r.y;
     const Vec3 p = s.pos_m + r * arm;
     const double penetration = def.runway.elevation_m - p.y;
     if (penetration <= 0.0 || up.y < 0.3) return t;
