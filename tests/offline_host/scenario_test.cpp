@@ -70,7 +70,8 @@ TEST(Scenario, BadLinesNameTheLineAndWhatWasExpected) {
         {"at 1 fly\n", 1, "expected an action"},
         {"at 1 stop now\n", 1, "expected the end of the line, found 'now'"},
         {"\n\n# only a comment\nat 1 hold banana 3\n", 4, "expected a mode after 'hold'"},
-        {"duration_s -5\n", 0, "duration must be positive"},
+        {"start air\nduration_s -5\n", 2, "expected a positive duration in seconds, found '-5'"},
+        {"sample_s 0\n", 1, "expected a positive sample period in seconds, found '0'"},
     };
     for (const Case& c : cases) {
         Scenario s;
