@@ -419,6 +419,21 @@ TEST_F(FlightTest, TheDefaultFlightEndsStoppedOnTheRunway) {
     EXPECT_FALSE(f.crashed);
 }
 
+TEST_F(FlightTest, TheEndOfTheFlightReleasesThePlugIn) {
+    // The flight is the aircraft's life: when it ends, the host releases the flight model,
+    // which returns the pilot's inputs to rest (the pedals' yaw input is visible in
+    // G_Params) and gives up its device links.
+    Fly("\nstart hot\nduration_s 1\nat 0.1 yaw 0.5\n");
+    Run(0.5);
+    const double held = flight->plugin().g().yaw_input;
+    RunToEnd();
+    const double after = flight->plugin().g().yaw_input;
+    std::printf("yaw input with the right pedal held %.3f, after the end (%s) %.3f\n", held,
+                flight->end_reason(), after);
+    EXPECT_EQ(held, -0.5);
+    EXPECT_EQ(after, 0.0);
+}
+
 // The same scenario flown twice, each time with a freshly loaded plug-in, ends in the same
 // state to the last bit: nothing of a previous flight, and nothing uninitialised, reaches
 // the next one on either side of the boundary.
