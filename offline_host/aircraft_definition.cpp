@@ -11,6 +11,7 @@ struct Key {
     const char* name;
     int count;       // numbers after the key
     double* values[3];
+    bool positive = false;  // only values above 0 will do
 };
 
 }  // namespace
@@ -21,9 +22,9 @@ bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, Pars
     a = AircraftDefinition{};
     RunwayDefinition& rw = a.runway;
     const Key keys[] = {
-        {"empty_mass_kg", 1, {&a.empty_mass_kg}},
+        {"empty_mass_kg", 1, {&a.empty_mass_kg}, true},
         {"cg_m", 3, {&a.cg_m.x, &a.cg_m.y, &a.cg_m.z}},
-        {"inertia_kgm2", 3, {&a.inertia_kgm2.x, &a.inertia_kgm2.y, &a.inertia_kgm2.z}},
+        {"inertia_kgm2", 3, {&a.inertia_kgm2.x, &a.inertia_kgm2.y, &a.inertia_kgm2.z}, true},
         {"rolling_friction", 1, {&a.rolling_friction}},
         {"braking_friction", 1, {&a.braking_friction}},
         {"side_friction", 1, {&a.side_friction}},
@@ -65,10 +66,14 @@ bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, Pars
         while (k < kKeys && word != keys[k].name) ++k;
         if (k == kKeys)
             return Fail(err, path, line.number, "unknown key '" + word + "'");
-        for (int i = 0; i < keys[k].count; ++i)
-            if (!NumberAt(line, 1 + static_cast<std::size_t>(i), "a number", *keys[k].values[i],
-                          path, err))
-                return false;
+        for (int i = 0; i < keys[k].count; ++i) {
+            const std::size_t at = 1 + static_cast<std::size_t>(i);
+            if (!NumberAt(line, at, "a number", *keys[k].values[i], path, err)) return false;
+            if (keys[k].positive && !(*keys[k].values[i] > 0.0))
+                return Fail(err, path, line.number,
+                            std::string("expected a positive number after ") + keys[k].name +
+                                ", found '" + line.words[at] + "'");
+        }
         if (line.words.size() > static_cast<std::size_t>(1 + keys[k].count))
             return Fail(err, path, line.number,
                         std::string("expected ") + std::to_string(keys[k].count) +
@@ -80,9 +85,6 @@ bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, Pars
     for (int n = 0; n < kLegCount; ++n)
         if (!leg_seen[n])
             return Fail(err, path, 0, "missing 'leg " + std::to_string(n) + " ...'");
-    if (a.empty_mass_kg <= 0.0 || a.inertia_kgm2.x <= 0.0 || a.inertia_kgm2.y <= 0.0 ||
-        a.inertia_kgm2.z <= 0.0)
-        return Fail(err, path, 0, "mass and inertias must be positive");
     return true;
 }
 

@@ -598,6 +598,8 @@ bool Flight::Step() {
     } else if (time_s_ >= scenario_.duration_s - 1e-9) {
         end_reason_ = "the end of the scenario's duration";
     }
+    // The flight is the aircraft's life; the simulator releases the model at its end.
+    if (end_reason_) fm.release();
     return end_reason_ == nullptr;
 }
 

@@ -44,10 +44,11 @@ bool Parser::Header(const TextLine& line, bool& handled) {
         const char* name;
         double* value;
         const char* what;
+        bool positive = false;  // only a value above 0 will do
     };
     const NumberKey numbers[] = {
-        {"duration_s", &s.duration_s, "a duration in seconds"},
-        {"sample_s", &s.sample_s, "a sample period in seconds"},
+        {"duration_s", &s.duration_s, "a positive duration in seconds", true},
+        {"sample_s", &s.sample_s, "a positive sample period in seconds", true},
         {"fuel_kg", &st.fuel_kg, "a fuel mass in kg"},
         {"along_m", &st.along_m, "a distance along the runway in m"},
         {"cross_m", &st.cross_m, "a distance right of the runway's centre line in m"},
@@ -59,7 +60,11 @@ bool Parser::Header(const TextLine& line, bool& handled) {
     };
     for (const NumberKey& k : numbers) {
         if (w != k.name) continue;
-        return Number(line, 1, k.what, *k.value) && End(line, 2);
+        if (!Number(line, 1, k.what, *k.value)) return false;
+        if (k.positive && !(*k.value > 0.0))
+            return Error(line,
+                         std::string("expected ") + k.what + ", found '" + line.words[1] + "'");
+        return End(line, 2);
     }
     if (w == "start") {
         if (line.words.size() < 2)
@@ -249,8 +254,6 @@ bool ParseLines(const std::vector<TextLine>& lines, const std::string& file, Sce
         }
         if (!p.Step(line)) return false;
     }
-    if (out.duration_s <= 0.0) return Fail(err, file, 0, "the duration must be positive");
-    if (out.sample_s <= 0.0) return Fail(err, file, 0, "the sample period must be positive");
     return true;
 }
 

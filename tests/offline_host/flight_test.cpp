@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "offline_host/flight.h"
+#include "standin_host/standin.h"
 
 namespace {
 
@@ -118,6 +119,55 @@ TEST_F(FlightTest, AHeadwindSlowsTheGroundSpeedAndLeavesTheAirflowAlone) {
     EXPECT_NEAR(s().aoa_deg, aoa_still, 0.05);
     EXPECT_NEAR(s().tas_kt - s().groundspeed_kt, 30.0, 1.0);
     EXPECT_NEAR(PluginForceWorld().y / Weight(), 1.0, 0.02);
+}
+
+TEST_F(FlightTest, ThePlugInSeesTheStateAndTheAirTheHostFliesIn) {
+    // In a banked, sideslipping cruise the plug-in's record of what the intake handed it
+    // must be the host's own state in the plug-in's units: a swapped or misplaced argument,
+    // an angle in the wrong unit or sign, an altitude in feet or a temperature in Celsius
+    // shows here, whether or not the flight would still trim around it.
+    Fly(kCruise);
+    Run(30.0);
+    BodyState& b = flight->mutable_body();
+    b.att = b.att * AxisAngle({1, 0, 0}, 20.0 / kDegPerRad);  // 20 deg right wing down
+    b.vel_mps = b.vel_mps + Vec3{0.0, 1.5, -4.0};              // climbing, drifting west
+    Run(0.006);
+    const Sample sent = s();  // what the next intake hands over
+    const BodyState state = flight->body();
+    const Vec3 body_vel = RotateInverse(state.att, state.vel_mps);
+    ASSERT_TRUE(flight->Step());
+    const kestrum::Global_Params& g = flight->plugin().g();
+    const double elevation_m = aircraft.runway.elevation_m;
+    const double height_m = sent.altitude_ft / kFeetPerMetre - elevation_m;
+    const Air air = StandardAtmosphere(sent.altitude_ft / kFeetPerMetre);
+    const double total_temp_c = air.temperature_k * (1.0 + 0.2 * sent.mach * sent.mach) - 273.15;
+    const double heading_rad = WrapDeg(-sent.heading_deg) / kDegPerRad;
+    struct Case {
+        const char* name;
+        double plugin, host, tolerance;
+    } cases[] = {
+        {"body velocity x (m/s)", g.body_vx, body_vel.x, 1e-9},
+        {"body velocity y (m/s)", g.body_vy, body_vel.y, 1e-9},
+        {"body velocity z (m/s)", g.body_vz, body_vel.z, 1e-9},
+        {"world velocity x (m/s)", g.world_vx, state.vel_mps.x, 1e-9},
+        {"world velocity y (m/s)", g.world_vy, state.vel_mps.y, 1e-9},
+        {"world velocity z (m/s)", g.world_vz, state.vel_mps.z, 1e-9},
+        {"pitch (rad)", g.pitch_rad, sent.pitch_deg / kDegPerRad, 1e-9},
+        {"roll (rad)", g.roll_rad, sent.roll_deg / kDegPerRad, 1e-9},
+        {"yaw (rad, positive left)", g.heading_rad, heading_rad, 1e-9},
+        {"angle of attack (rad)", g.aoa_rad, sent.aoa_deg / kDegPerRad, 1e-9},
+        {"height above ground (m)", g.height_agl_m, height_m, 1e-6},
+        {"height above ground (ft)", g.height_agl_ft, height_m * kFeetPerMetre, 1e-5},
+        {"total air temperature (C)", standin::Number("TOTAL_AIR_TEMP"), total_temp_c, 1e-6},
+    };
+    std::printf("banked %.1f deg, sideslip %.2f deg at %.0f ft: the plug-in's view\n",
+                sent.roll_deg, sent.beta_deg, sent.altitude_ft);
+    for (const Case& c : cases) {
+        std::printf("  %-26s plug-in %12.6f  host %12.6f\n", c.name, c.plugin, c.host);
+        EXPECT_NEAR(c.plugin, c.host, c.tolerance) << c.name;
+    }
+    EXPECT_GT(sent.roll_deg, 15.0);  // the disturbance reached the intake
+    EXPECT_GT(std::fabs(sent.beta_deg), 0.5);
 }
 
 TEST_F(FlightTest, ThrustPushesForwardInNewtonsAndTheBrakesHoldIt) {
@@ -367,6 +417,21 @@ TEST_F(FlightTest, TheDefaultFlightEndsStoppedOnTheRunway) {
     EXPECT_GT(f.stopped_s, f.touchdown_s);
     EXPECT_LT(f.stop_along_m, aircraft.runway.length_m);
     EXPECT_FALSE(f.crashed);
+}
+
+TEST_F(FlightTest, TheEndOfTheFlightReleasesThePlugIn) {
+    // The flight is the aircraft's life: when it ends, the host releases the flight model,
+    // which returns the pilot's inputs to rest (the pedals' yaw input is visible in
+    // G_Params) and gives up its device links.
+    Fly("\nstart hot\nduration_s 1\nat 0.1 yaw 0.5\n");
+    Run(0.5);
+    const double held = flight->plugin().g().yaw_input;
+    RunToEnd();
+    const double after = flight->plugin().g().yaw_input;
+    std::printf("yaw input with the right pedal held %.3f, after the end (%s) %.3f\n", held,
+                flight->end_reason(), after);
+    EXPECT_EQ(held, -0.5);
+    EXPECT_EQ(after, 0.0);
 }
 
 // The same scenario flown twice, each time with a freshly loaded plug-in, ends in the same

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,7 +71,8 @@ TEST(Scenario, BadLinesNameTheLineAndWhatWasExpected) {
         {"at 1 fly\n", 1, "expected an action"},
         {"at 1 stop now\n", 1, "expected the end of the line, found 'now'"},
         {"\n\n# only a comment\nat 1 hold banana 3\n", 4, "expected a mode after 'hold'"},
-        {"duration_s -5\n", 0, "duration must be positive"},
+        {"start air\nduration_s -5\n", 2, "expected a positive duration in seconds, found '-5'"},
+        {"sample_s 0\n", 1, "expected a positive sample period in seconds, found '0'"},
     };
     for (const Case& c : cases) {
         Scenario s;
@@ -101,6 +103,46 @@ TEST(Scenario, EveryBuiltInScenarioAndTheAircraftDefinitionRead) {
     EXPECT_GT(a.empty_mass_kg, 0.0);
     EXPECT_GT(a.legs[kLeftMainLeg].stiffness_npm, 0.0);
     EXPECT_LT(a.legs[kLeftMainLeg].contact_m.z, 0.0);  // left is -z
+}
+
+TEST(Scenario, ABadAircraftDefinitionNamesItsLine) {
+    // The built-in definition with one line replaced.
+    std::FILE* in = std::fopen(OFFLINE_HOST_DATA_DIR "/kestrum.aircraft", "r");
+    ASSERT_NE(in, nullptr);
+    std::string good;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) good.append(buffer, n);
+    std::fclose(in);
+    struct Case {
+        const char* key;  // the line that starts with it is replaced
+        const char* line;
+        const char* message_part;
+    } cases[] = {
+        {"empty_mass_kg", "empty_mass_kg 0", "expected a positive number after empty_mass_kg, "
+                                             "found '0'"},
+        {"inertia_kgm2", "inertia_kgm2 10247 -3 30032.72", "expected a positive number after "
+                                                           "inertia_kgm2, found '-3'"},
+        {"cg_m", "cg_m 0 zero 0", "expected a number, found 'zero'"},
+    };
+    const std::string file = ::testing::TempDir() + "offline_host_bad.aircraft";
+    for (const Case& c : cases) {
+        const std::size_t found = good.find(std::string("\n") + c.key + " ");
+        ASSERT_NE(found, std::string::npos) << c.key;
+        const std::size_t at = found + 1;
+        const int line = 1 + static_cast<int>(std::count(good.begin(), good.begin() + at, '\n'));
+        const std::string text =
+            good.substr(0, at) + c.line + good.substr(good.find('\n', at));
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs(text.c_str(), out);
+        std::fclose(out);
+        AircraftDefinition a;
+        ParseError err;
+        EXPECT_FALSE(LoadAircraftDefinition(file, a, err)) << c.line;
+        EXPECT_EQ(err.line, line) << c.line;
+        EXPECT_NE(err.message.find(c.message_part), std::string::npos)
+            << c.line << " gave: " << err.Text();
+    }
 }
 
 TEST(Scenario, TheProgramRefusesABadFileWithItsLineAndFliesNothing) {
