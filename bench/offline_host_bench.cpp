@@ -47,9 +47,16 @@ void FlyScenario(benchmark::State& state, const char* text) {
     constexpr int kFramesPerSecond = 167;  // one simulated second of 6 ms frames, about
     double simulated_s = 0.0;
     for (auto _ : state) {
-        for (int i = 0; i < kFramesPerSecond; ++i) flight.Step();
+        for (int i = 0; i < kFramesPerSecond; ++i) {
+            if (!flight.Step()) {
+                // An ended flight (out of fuel, a crash) would only time an idle loop.
+                state.SkipWithError("the flight ended during the measurement");
+                break;  // the loop stops at its next check
+            }
+        }
         simulated_s += kFramesPerSecond * flight.dt();
     }
+    if (state.error_occurred()) return;
     benchmark::DoNotOptimize(flight.sample().altitude_ft);
     state.counters["x_real_time"] = benchmark::Counter(simulated_s, benchmark::Counter::kIsRate);
 }
