@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs every test twice: a plain build, and one
 # with AddressSanitizer and UndefinedBehaviorSanitizer; then the Windows deliverables
-# (scripts/windows.sh; KESTRUM_WINDOWS=0 skips them).
+# (scripts/windows.sh; KESTRUM_WINDOWS=0 skips them). Ends with one line that adds up both
+# test runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/setup.sh"
+
+# run_ctest DIR: runs a build's tests, keeping ctest's summary in DIR/ctest-summary.txt.
+run_ctest() {
+  local dir=$1
+  ctest --test-dir "$dir" -j"$jobs" --output-on-failure | tee "$dir/ctest.log"
+  grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$dir/ctest.log" | tail -n 1 \
+    > "$dir/ctest-summary.txt"
+}
+
 "$root/scripts/build.sh" "$root/build"
-ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
+run_ctest "$root/build"
 "$root/scripts/build.sh" "$root/build-asan" -DKESTRUM_SANITIZE=ON -DKESTRUM_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=Debug
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
 if [[ "${KESTRUM_WINDOWS:-1}" == 1 ]]; then
   "$root/scripts/windows.sh" "$root/build"
 fi
+
+passed=0 failed=0
+for dir in "$root/build" "$root/build-asan"; do
+  read -r f total < <(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/' \
+    "$dir/ctest-summary.txt")
+  failed=$((failed + f))
+  passed=$((passed + total - f))
+done
+echo "tests: $passed passed, $failed failed"
