@@ -188,6 +188,36 @@ TEST(CockpitScript, TwoLiveScriptStatesShareOneWiring) {
     CheckCall(first, "Tolvane.PTT(7)", {{"0"}, {"PTT out of range"}, "PTT out of range\n", {}});
 }
 
+TEST(CockpitScript, TheWiringOutlivesTheStateThatMadeItWhileAnotherHoldsTheModule) {
+    rt::ScriptEnv second;
+    rt::AddStandinDevices(second);
+    {
+        Cockpit first;
+        CheckCockpitScript(first);
+    }
+    const CallResult r = second.Run("return Tolvane.PTT(3)");
+    EXPECT_FALSE(r.raised);
+    EXPECT_EQ(r.values, Strings{"1"});
+    EXPECT_EQ(TakeCalls(), PttCalls(3));
+    EXPECT_EQ(second.Run("return Tolvane.PTT(4)").values, Strings{"0"});
+}
+
+// A display that calls back into the module while a setup is reporting: the inner call runs
+// to its end, and the outer one goes on where it was.
+TEST(CockpitScript, ADisplayThatCallsTheModuleAgain) {
+    Cockpit cockpit;
+    cockpit.Run("print_message_to_user = function(m) Tolvane.SetupRadios(3, 2, 1, 11) end");
+    const CallResult r = cockpit.Run("return Tolvane.SetupRadios(3, 2, 3, 98, 12, 97)");
+    EXPECT_TRUE(r.values.empty());
+    EXPECT_EQ(r.out, "Error in Radio 1 Setup\nError in Radio 3 Setup\n");
+    EXPECT_EQ(TakeCalls(), WiringCalls(0, true, false) + WiringCalls(1, true, false) +
+                               WiringCalls(0, true, false));
+    const int listed[] = {0, 1, 0};
+    for (int n = 1; n <= 3; ++n)
+        CheckCall(cockpit, "Tolvane.PTT(" + std::to_string(n) + ")",
+                  {{"1"}, {}, "", PttCalls(listed[n - 1])});
+}
+
 // ---- script mistakes ----
 
 // Expressions that the script engine's integer reading turns into a number whose low 32 bits
@@ -281,6 +311,34 @@ TEST(ScriptMistakes, SetupArguments) {
                       {{std::to_string(row.code)}, Failure(row.code), "", calls});
             CheckCall(cockpit, "Tolvane.SetPower(true)", {{}, {}, "", {}});
         }
+    }
+}
+
+// The texts run in the script state carry the device numbers as read: the low 32 bits of
+// the engine's integer, in decimal.
+TEST(ScriptMistakes, TheTextsRunCarryTheNumbersAsRead) {
+    const std::string intercom = "Intercom: 2 " + Address(standin::IntercomObject());
+    const std::string lowest = "Intercom: -2147483648 " + Address(nullptr);
+    struct Row {
+        const char* call;
+        Strings texts;
+    } const rows[] = {
+        {"Tolvane.Setup(11.9, 2.5, '3')", {LinkText(11), LinkText(2), LinkText(3)}},
+        {"Tolvane.Setup(2^32 + 11, -2, 3)",
+         {LinkText(11), LinkText(-2), LinkText(3), Show(Failure(-2)[0]), Show(Failure(-2)[1])}},
+        {"Tolvane.Setup(11, 2, nil)", {Show(Failure(-1)[0]), Show(Failure(-1)[1])}},
+        {"Tolvane.SetupIntercom(2^31)",
+         {Link(-2147483648), Show(lowest), Show(Failure(-2)[0]), Show(Failure(-2)[1])}},
+        {"Tolvane.SetupIntercom(2^32 + 2, 99)", {Link(2), Show(intercom)}},
+        {"Tolvane.SetupRadios(3.5, '2', 2, 11.2, -12, 13)",
+         {Link(2), Link(3), Link(11), Link(-12), Show("Error in Radio 2 Setup")}},
+        {"Tolvane.SetupRadios(3, 2, -1, 11)", {Link(2), Link(3)}},
+        {"Tolvane.SetupRadio(99)", {"return GetSelf().link"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        Cockpit cockpit;
+        EXPECT_EQ(cockpit.Run(std::string("return ") + row.call).texts, row.texts);
     }
 }
 
@@ -627,10 +685,12 @@ TEST(ScriptMistakes, TheModulesLineFollowsWhatTheUserWasShown) {
 TEST(ScriptMistakes, EveryFunctionAnswersInItsFormWhateverItIsGiven) {
     const char* arguments[] = {
         "", "nil", "false", "true", "'x'", "''", "\"it's\"", "{}", "print", "io.stdout",
-        "coroutine.create(function() end)", "1e300", "-1e300", "0/0", "1/0", "-1/0", "2^31", "-2^31",
-        "2^63", "-1", "0.5", "string.rep('9', 5000)", "11, 2, 3", "3, 2, 2, 11, 12",
+        "coroutine.create(function() end)", "1e300", "-1e300", "0/0", "1/0", "-1/0", "2^31",
+        "-2^31", "2^63", "-1", "0.5", "string.rep('9', 5000)", "11, 2, 3", "3, 2, 2, 11, 12",
         "3, 2, 2^31 - 1, 11, 12", "3, 2, 4, 11, 99, 2, 3", "nil, nil, nil, nil",
         "3, 2, 190, unpack((function() local t = {} for i = 1, 190 do t[i] = 11 + i % 4 end "
+        "return t end)())",
+        "3, 2, 7900, unpack((function() local t = {} for i = 1, 7900 do t[i] = 12 end "
         "return t end)())",
         "setmetatable({}, {__index = function() error('no') end, "
         "__tostring = function() error('no') end})",
