@@ -571,6 +571,38 @@ TEST(ScriptMistakes, ALaterSetupMovesSetPowerToItsRadio) {
     CheckCall(cockpit, "Tolvane.SetPower(true)", {{}, {}, "", {Power(1, true)}});
 }
 
+// A radio whose power-switch table holds no operation is wired all the same, without the
+// switch: nothing is called through the empty entry.
+TEST(ScriptMistakes, ARadioWithoutPowerSwitchOperationIsWiredWithoutIt) {
+    const auto without_switch = [](int k, bool connect, bool current_before_power) {
+        Calls calls;
+        for (const Call& c : WiringCalls(k, connect, current_before_power))
+            if (c.member != M::PowerSwitch) calls.push_back(c);
+        return calls;
+    };
+    struct Row {
+        const char* call;
+        Strings values;
+        std::function<Calls()> calls;
+        int listed;  // radios PTT reaches afterwards
+    } const rows[] = {
+        {"Tolvane.SetupRadios(3, 2, 2, 11, 12)", {},
+         [&] { return without_switch(0, true, false) + WiringCalls(1, true, false); }, 2},
+        {"Tolvane.SetupRadio()", {}, [&] { return without_switch(0, false, false); }, 0},
+        {"Tolvane.Setup(11, 2, 3)", {"1"}, [&] { return without_switch(0, true, true); }, 0},
+    };
+    for (const Row& row : rows) {
+        Cockpit cockpit;
+        standin::SetPowerSwitchOpPresent(0, false);
+        CheckCall(cockpit, row.call, {row.values, {}, "", row.calls()});
+        SCOPED_TRACE(row.call);
+        CheckCall(cockpit, "Tolvane.SetPower(true)", {{}, {}, "", {}});
+        for (int n = 1; n <= row.listed; ++n)
+            CheckCall(cockpit, "Tolvane.PTT(" + std::to_string(n) + ")",
+                      {{"1"}, {}, "", PttCalls(n - 1)});
+    }
+}
+
 TEST(ScriptMistakes, PttArguments) {
     struct Row {
         const char* call;
