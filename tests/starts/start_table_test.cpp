@@ -90,6 +90,7 @@ const Row kStartTable[] = {
     ROW(engine.quadrant.state,                  3,       3,          0),
     ROW(engine.core.light_off_temperature,      0,       0,          0),
     ROW(engine.core.egt_c,                      300,     300,        20),
+    ROW(engine.starter.starter_and_fan,         0,       0,          0),
     ROW(hydraulics.pressure1,                   3000,    3000,       0),
     ROW(hydraulics.pressure2,                   3000,    3000,       0),
     ROW(hydraulics.pressure3,                   3000,    3000,       2800),
