@@ -71,6 +71,7 @@ void StartEngine(Engine& engine, StartCondition start, int i) {
     core.throttle_lever = kThrottleLever[i];
     engine.starter.target = engine.starter.speed = 0.0;
     engine.starter.ready = engine.starter.engaged = false;
+    engine.starter.starter_and_fan = false;
     engine.quadrant.state = kEngineState[i];
     core.light_off_temperature = 0.0;
     core.egt_c = kExhaustTempC[i];
