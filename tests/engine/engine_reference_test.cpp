@@ -655,6 +655,12 @@ TEST_F(EngineReference, ColdStartRunUpSweepsAndShutDowns) {
         Command(kThrottleAxis, -1.0f + static_cast<float>(i) * 0.1f);
         Step(40);
     }
+    // The axis a hair off idle: the lever is then not exactly at IDLE for the cutoff.
+    Command(kThrottleAxis, 0.99999994f);
+    Step(20);
+    Command(kCutoffToggle, 1.0f);
+    Step(20);
+    ASSERT_FALSE(ref.engine.fuel_cutoff);
     Phase("throttle steps");
     for (int i = 0; i < 120; ++i) {
         Command(kThrottleUp, 1.0f);
@@ -825,6 +831,23 @@ TEST_P(EngineReferenceAirStart, ShutDownWindmillAndRelight) {
     Step(4000);
     EXPECT_TRUE(seen_.air_start);
     EXPECT_FALSE(seen_.states[1]);
+
+    Phase("starter-assisted air start below the windmilling light-off");
+    Command(kThrottleAxis, 1.0f);
+    Step(500);
+    Command(kCutoffToggle, 1.0f);
+    Airspeed(230.0 * std::sqrt(1.225 / at.rho));
+    Step(8000);
+    ASSERT_EQ(State(), 0);
+    Command(kStarterButton, 1.0f);
+    REACHES(ref.engine.starter_ready, 4000);
+    Command(kEngineSwitch, 1.0f);
+    REACHES(State() == 1, 500);
+    Step(300);
+    Command(kCutoffToggle, 1.0f);
+    REACHES(State() == 3, 12000);
+    Command(kEngineSwitch, 0.5f);
+    Step(4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
