@@ -585,6 +585,8 @@ protected:
     double S() const { return ref.engine.starter_speed; }
     int State() const { return ref.engine.state; }
 
+    void StartWithTheStarter(int motoring_steps);
+
     void TearDown() override { EXPECT_GT(step_, 0) << "the script ran no step"; }
 };
 
@@ -598,6 +600,20 @@ float Panel21(float position) { return kt::Plugin::Panel(21, position); }
 // The reference must itself go where the script expects, or the comparison proves little.
 #define REACHES(condition, steps) ASSERT_GT(StepUntil([&] { return condition; }, steps), 0) \
     << phase_ << ": " #condition
+
+// With the lever at OFF and the switch in the middle: the starter to 87 %, the start
+// position, motoring for the given updates, the lever to IDLE, and the switch back once
+// the engine runs.
+void EngineReference::StartWithTheStarter(int motoring_steps) {
+    Command(kStarterButton, 1.0f);
+    REACHES(ref.engine.starter_ready, 4000);
+    Command(kEngineSwitch, 1.0f);
+    REACHES(State() == 1, 500);
+    Step(motoring_steps);
+    Command(kCutoffToggle, 1.0f);
+    REACHES(State() == 3, 12000);
+    Command(kEngineSwitch, 0.5f);
+}
 
 TEST_F(EngineReference, ColdStartRunUpSweepsAndShutDowns) {
     ColdAndDark(0.0, 288.15, 1000.0);
@@ -679,14 +695,7 @@ TEST_F(EngineReference, ColdStartRunUpSweepsAndShutDowns) {
     ASSERT_EQ(State(), 0);
 
     Phase("restart with the starter after the cutoff");
-    Command(kStarterButton, 1.0f);
-    REACHES(ref.engine.starter_ready, 4000);
-    Command(kEngineSwitch, 1.0f);
-    REACHES(State() == 1, 500);
-    Step(200);
-    Command(kCutoffToggle, 1.0f);
-    REACHES(State() == 3, 10000);
-    Command(kEngineSwitch, 0.5f);
+    ASSERT_NO_FATAL_FAILURE(StartWithTheStarter(200));
     Command(kThrottleAxis, -1.0f);
     Step(4000);
 
@@ -839,14 +848,7 @@ TEST_P(EngineReferenceAirStart, ShutDownWindmillAndRelight) {
     Airspeed(230.0 * std::sqrt(1.225 / at.rho));
     Step(8000);
     ASSERT_EQ(State(), 0);
-    Command(kStarterButton, 1.0f);
-    REACHES(ref.engine.starter_ready, 4000);
-    Command(kEngineSwitch, 1.0f);
-    REACHES(State() == 1, 500);
-    Step(300);
-    Command(kCutoffToggle, 1.0f);
-    REACHES(State() == 3, 12000);
-    Command(kEngineSwitch, 0.5f);
+    ASSERT_NO_FATAL_FAILURE(StartWithTheStarter(300));
     Step(4000);
 }
 
