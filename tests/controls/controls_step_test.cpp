@@ -36,12 +36,7 @@ protected:
     kestrum::FlightControls& controls = g_aircraft.controls;
 
     void SetUp() override { Flight(0.0); }
-    void Run(int n, double dt = 0.006) {
-        for (int i = 0; i < n; ++i) {
-            supplies.ApplyTo(g_aircraft, G_Params);
-            ed_fm_simulate(dt);
-        }
-    }
+    void Run(int n, double dt = 0.006) { kt::RunSteps(supplies, n, dt); }
     void Seconds(double s) { Run(static_cast<int>(s / 0.006 + 0.5)); }
     // Sea-level air, level flight at vx m/s, yaw rate r rad/s.
     static void Flight(double vx_ms, double r = 0.0) {

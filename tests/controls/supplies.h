@@ -14,6 +14,8 @@
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 
+extern "C" void ed_fm_simulate(double dt);
+
 namespace kt {
 
 struct Supplies {
@@ -26,6 +28,14 @@ struct Supplies {
         a.electrical.generator_switch = generator ? 1 : 0;
     }
 };
+
+// n steps through the export, holding the supplies before each.
+inline void RunSteps(const Supplies& supplies, int n, double dt = 0.006) {
+    for (int i = 0; i < n; ++i) {
+        supplies.ApplyTo(kestrum::g_aircraft, G_Params);
+        ed_fm_simulate(dt);
+    }
+}
 
 // The engine speed at which the pump delivers `pressure` (0 .. 3000). The division by 55
 // may round the first guess one unit in the last place off; a neighbouring speed then hits

@@ -32,12 +32,7 @@ protected:
     kestrum::Hydraulics& hydraulics = g_aircraft.hydraulics;
 
     void SetUp() override { Flight(0.0); }
-    void Run(int n, double dt = 0.006) {
-        for (int i = 0; i < n; ++i) {
-            supplies.ApplyTo(g_aircraft, G_Params);
-            ed_fm_simulate(dt);
-        }
-    }
+    void Run(int n, double dt = 0.006) { kt::RunSteps(supplies, n, dt); }
     // Sea-level air whose speed of sound agrees with its pressure and density, level flight
     // at vx m/s: the equivalent airspeed is then vx to the last few bits.
     static void Flight(double vx_ms) {
