@@ -12,8 +12,26 @@ function(kestrum_warnings target)
   endif()
 endfunction()
 
+if(KESTRUM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KESTRUM_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(KESTRUM_SANITIZE ON)
+  # Coverage for the fuzzing engine in every library; the engine itself links only into
+  # the fuzz programs.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(KESTRUM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(KESTRUM_FUZZ)
+  # The host calls each export through its own declaration of it (a record by reference
+  # where the plug-in takes an address): the same call on both ABIs, but another function
+  # type to clang's check of indirect calls.
+  add_compile_options(-fno-sanitize=function)
 endif()

@@ -1,6 +1,7 @@
 #include "offline_host/aircraft_definition.h"
 
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 namespace offline {
@@ -14,11 +15,8 @@ struct Key {
     bool positive = false;  // only values above 0 will do
 };
 
-}  // namespace
-
-bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, ParseError& err) {
-    std::vector<TextLine> lines;
-    if (!ReadTextLines(path, lines, err)) return false;
+bool ParseLines(const std::vector<TextLine>& lines, const std::string& path,
+                AircraftDefinition& a, ParseError& err) {
     a = AircraftDefinition{};
     RunwayDefinition& rw = a.runway;
     const Key keys[] = {
@@ -86,6 +84,22 @@ bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, Pars
         if (!leg_seen[n])
             return Fail(err, path, 0, "missing 'leg " + std::to_string(n) + " ...'");
     return true;
+}
+
+}  // namespace
+
+bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, ParseError& err) {
+    std::vector<TextLine> lines;
+    if (!ReadTextLines(path, lines, err)) return false;
+    return ParseLines(lines, path, a, err);
+}
+
+bool ParseAircraftDefinitionText(const std::string& text, const std::string& name,
+                                 AircraftDefinition& out, ParseError& err) {
+    std::vector<TextLine> lines;
+    std::istringstream in(text);
+    ReadTextLines(in, lines);
+    return ParseLines(lines, name, out, err);
 }
 
 }  // namespace offline

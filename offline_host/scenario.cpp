@@ -1,6 +1,8 @@
 #include "offline_host/scenario.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 #include "offline_host/sample.h"
@@ -25,6 +27,24 @@ struct Parser {
     }
     bool Number(const TextLine& line, std::size_t i, const char* what, double& out) {
         return NumberAt(line, i, what, out, file, err);
+    }
+    // A number that a command's int or float holds: an int in its range (the fraction is
+    // dropped), a float value within the float range.
+    bool IntNumber(const TextLine& line, std::size_t i, const char* what, int& out) {
+        double v;
+        if (!Number(line, i, what, v)) return false;
+        if (!(v > -2147483649.0 && v < 2147483648.0))
+            return Error(line, std::string("expected ") + what + ", found '" + line.words[i] + "'");
+        out = static_cast<int>(v);
+        return true;
+    }
+    bool FloatNumber(const TextLine& line, std::size_t i, const char* what, float& out) {
+        double v;
+        if (!Number(line, i, what, v)) return false;
+        if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
+            return Error(line, std::string("expected ") + what + ", found '" + line.words[i] + "'");
+        out = static_cast<float>(v);
+        return true;
     }
     bool End(const TextLine& line, std::size_t count) {
         if (line.words.size() > count)
@@ -96,26 +116,24 @@ bool Parser::ParseAction(const TextLine& line, std::size_t i, Action& a) {
     double v = 0.0;
     if (w == "command") {
         // command N [value] | command N panel P position
-        double number;
-        if (!Number(line, i + 1, "a command number", number)) return false;
+        if (!IntNumber(line, i + 1, "a command number", a.command)) return false;
         a.kind = ActionKind::Command;
-        a.command = static_cast<int>(number);
         if (i + 2 >= n) {
             a.value = 1.0f;
             return true;
         }
         if (line.words[i + 2] == "panel") {
-            double panel, position;
-            if (!Number(line, i + 3, "a panel number", panel) ||
+            int panel;
+            double position;
+            if (!IntNumber(line, i + 3, "a panel number", panel) ||
                 !Number(line, i + 4, "a switch position", position))
                 return false;
             if (position < -2.0 || position >= 6.0)
                 return Error(line, "expected a switch position from -2 to below 6");
-            a.value = PanelValue(static_cast<int>(panel), position);
+            a.value = PanelValue(panel, position);
             return End(line, i + 5);
         }
-        if (!Number(line, i + 2, "a command value or 'panel'", v)) return false;
-        a.value = static_cast<float>(v);
+        if (!FloatNumber(line, i + 2, "a command value or 'panel'", a.value)) return false;
         return End(line, i + 3);
     }
     const struct {
