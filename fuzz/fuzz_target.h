@@ -13,10 +13,13 @@ extern "C" void FuzzTargetFinish();
 
 namespace fuzz {
 
-// The engine keeps the address of each library's coverage counters from the library's first
-// load: a library unloaded for a fresh life must come back at the same address. Checks that
-// for the library holding `symbol` (the first call notes the address); without the engine
-// any address will do.
-void CheckReloadAddress(const void* symbol, const char* library);
+// dlopen(path) for a fresh life. The engine keeps the address of each library's coverage
+// counters from its first load, so under the engine a library unloaded for a fresh life is
+// loaded back at the address of its first load (the free gaps the loader would prefer are
+// held meanwhile), and the program stops with a message if it cannot be. `symbol` is any
+// export of the library.
+void* LoadAtFirstAddress(const char* path, const char* symbol);
+// Right after such a library is unloaded: holds its first place until the next load.
+void HoldFirstPlace();
 
 }  // namespace fuzz

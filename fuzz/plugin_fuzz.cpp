@@ -60,7 +60,7 @@ bool g_long_life = false;
 bool g_plausible = true;
 
 [[noreturn]] void Fail(const char* what, double value = 0.0) {
-    std::fprintf(stderr, "plugin_fuzz: %s (%.17g)\n", what, value);
+    std::fprintf(stderr, "ERROR: plugin_fuzz: %s (%.17g)\n", what, value);
     std::abort();
 }
 
@@ -72,20 +72,20 @@ void Bind(F& fn, const char* name) {
 
 void Load() {
     standin::Reset();
-    g_plugin.handle = dlopen(KESTRUM_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    g_plugin.handle = fuzz::LoadAtFirstAddress(KESTRUM_PLUGIN_PATH, "ed_fm_simulate");
     if (g_plugin.handle == nullptr) Fail("cannot load the plug-in");
 #define FUZZ_BIND(field) Bind(g_plugin.fm.field, "ed_fm_" #field);
     FUZZ_PLUGIN_EXPORTS(FUZZ_BIND)
 #undef FUZZ_BIND
     g_plugin.g = static_cast<kestrum::Global_Params*>(dlsym(g_plugin.handle, "G_Params"));
     if (g_plugin.g == nullptr) Fail("no G_Params");
-    fuzz::CheckReloadAddress(g_plugin.g, "Kestrum.so");
     g_plausible = true;
 }
 
 void Unload() {
     if (g_plugin.handle == nullptr) return;
     dlclose(g_plugin.handle);
+    fuzz::HoldFirstPlace();
     g_plugin = Plugin{};
     if (dlopen(KESTRUM_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr)
         Fail("the plug-in did not unload");

@@ -73,7 +73,7 @@ State g_state;
 bool g_long_life = false;
 
 [[noreturn]] void Fail(const char* what, const char* detail = "") {
-    std::fprintf(stderr, "radio_fuzz: %s %s\n", what, detail);
+    std::fprintf(stderr, "ERROR: radio_fuzz: %s %s\n", what, detail);
     std::abort();
 }
 
@@ -148,6 +148,7 @@ void SetDisplay(int mode) {
 void Close() {
     if (g_state.L == nullptr) return;
     lua_close(g_state.L);
+    fuzz::HoldFirstPlace();
     g_state.L = nullptr;
     if (dlopen(TOLVANE_MODULE_DIR "/Tolvane.so", RTLD_NOW | RTLD_NOLOAD) != nullptr)
         Fail("the module stayed loaded after its state was closed");
@@ -172,11 +173,11 @@ void Open() {
     g_state = State{};
     g_state.L = L;
     SetDisplay(0);
+    // Loaded here first, so that require finds it in place.
+    void* module = fuzz::LoadAtFirstAddress(TOLVANE_MODULE_DIR "/Tolvane.so", "luaopen_Tolvane");
+    if (module == nullptr) Fail("cannot load the module");
     if (luaL_dostring(L, "require('Tolvane')") != 0)
         Fail("cannot load the module:", lua_tostring(L, -1));
-    void* module = dlopen(TOLVANE_MODULE_DIR "/Tolvane.so", RTLD_NOW | RTLD_NOLOAD);
-    if (module == nullptr) Fail("the module is not loaded");
-    fuzz::CheckReloadAddress(dlsym(module, "luaopen_Tolvane"), "Tolvane.so");
     dlclose(module);
 }
 

@@ -15,7 +15,7 @@
 namespace {
 
 [[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "readers_fuzz: %s\n", what);
+    std::fprintf(stderr, "ERROR: readers_fuzz: %s\n", what);
     std::abort();
 }
 

@@ -45,7 +45,7 @@ short)
         seconds=${FUZZ_SECONDS:-$([[ $target == plugin ]] && echo 40 || echo 25)}
         mkdir -p "$work/$target"
         echo "fuzz: $target for ${seconds}s"
-        if ! "$dir/bin/${target}_fuzz" -seed=1 -max_total_time="$seconds" -timeout=30 \
+        if ! KESTRUM_FUZZ_LIFE=long "$dir/bin/${target}_fuzz" -seed=1 -max_total_time="$seconds" -timeout=30 \
             -close_fd_mask=1 -print_final_stats=1 -dict="$root/fuzz/dict/$target.dict" \
             -artifact_prefix="$work/" "$work/$target" "$root/fuzz/corpus/$target" \
             "$root/fuzz/regressions/$target" >"$work/$target.log" 2>&1; then
@@ -75,8 +75,8 @@ long)
     dir=$root/build-fuzz
     build "$dir"
     # Runs in the order they get a worker; the rest of the workers go by weight.
-    runs=(plugin radio readers plugin_long radio_long)
-    declare -A weight=([plugin]=3 [radio]=2 [readers]=1 [plugin_long]=2 [radio_long]=1)
+    runs=(${FUZZ_RUNS:-plugin radio readers plugin_long radio_long})
+    declare -A weight=([plugin]=3 [radio]=2 [readers]=1 [plugin_long]=3 [radio_long]=2)
     declare -A forks=()
     n=$((workers < ${#runs[@]} ? workers : ${#runs[@]}))
     for ((i = 0; i < n; i++)); do forks[${runs[i]}]=1; done
