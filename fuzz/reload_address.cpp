@@ -12,6 +12,7 @@
 
 namespace fuzz {
 
+#if defined(FUZZ_ENGINE)
 namespace {
 
 struct Extent {
@@ -104,6 +105,7 @@ void ReserveGapsAbove(const Extent& first, Placeholders& held) {
 }
 
 }  // namespace
+#endif
 
 void* LoadAtFirstAddress(const char* path, const char* symbol) {
 #if defined(FUZZ_ENGINE)
