@@ -16,8 +16,9 @@ namespace fuzz {
 // dlopen(path) for a fresh life. The engine keeps the address of each library's coverage
 // counters from its first load, so under the engine a library unloaded for a fresh life is
 // loaded back at the address of its first load (the free gaps the loader would prefer are
-// held meanwhile), and the program stops with a message if it cannot be. `symbol` is any
-// export of the library.
+// held meanwhile); where it lands elsewhere after all, the process ends at once with a
+// message and a success status, since the engine could not go on. `symbol` is any export
+// of the library.
 void* LoadAtFirstAddress(const char* path, const char* symbol);
 // Right after such a library is unloaded: holds its first place until the next load.
 void HoldFirstPlace();

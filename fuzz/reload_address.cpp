@@ -120,12 +120,15 @@ void* LoadAtFirstAddress(const char* path, const char* symbol) {
     const Extent e = ExtentOf(dlsym(handle, symbol));
     if (g_first.base == 0) g_first = e;
     if (e.base != g_first.base) {
+        // Not a finding of the target: the fresh life cannot go on in this process, so it
+        // ends here, without the engine's exit handlers (which would call it a crash). In
+        // fork mode the engine starts the next job; a long life never reloads.
         std::fprintf(stderr,
-                     "ERROR: fuzz: %s came back at %#lx, not %#lx: the engine's coverage "
-                     "map would point at the old place; run with KESTRUM_FUZZ_LIFE=long\n",
+                     "fuzz: %s came back at %#lx, not at %#lx where the engine's coverage "
+                     "map points; this fresh-life process ends early\n",
                      path, static_cast<unsigned long>(e.base),
                      static_cast<unsigned long>(g_first.base));
-        std::abort();
+        _exit(0);
     }
     return handle;
 #else
