@@ -2,8 +2,8 @@
 
 #include "controls/high_lift.h"
 #include "controls/landing_gear.h"
-#include "plugin/global_params.h"
-#include "sim/clamp.h"
+#include "host_link/global_params.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 

@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "plugin/global_params.h"
-#include "sim/clamp.h"
-#include "sim/move_toward.h"
+#include "host_link/global_params.h"
+#include "numeric/clamp.h"
+#include "numeric/move_toward.h"
 
 namespace kestrum {
 

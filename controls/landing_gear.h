@@ -1,8 +1,8 @@
 // Landing gear legs, nose-wheel steering, launch bar and wheel brakes.
 #pragma once
 
-#include "plugin/host_services.h"
-#include "sim/rate_limiter.h"
+#include "host_link/host_services.h"
+#include "numeric/rate_limiter.h"
 
 namespace kestrum {
 

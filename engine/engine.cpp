@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "aero/engine_tables.h"
-#include "plugin/global_params.h"
-#include "sim/air_data.h"
-#include "sim/clamp.h"
-#include "sim/move_toward.h"
+#include "engine/engine_tables.h"
+#include "host_link/global_params.h"
+#include "flight_state/air_data.h"
+#include "numeric/clamp.h"
+#include "numeric/move_toward.h"
 
 namespace kestrum {
 

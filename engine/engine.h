@@ -1,8 +1,8 @@
 // The jet engine with its gas-turbine starter and the throttle quadrant.
 #pragma once
 
-#include "plugin/host_services.h"
-#include "sim/bounded_list.h"
+#include "host_link/host_services.h"
+#include "numeric/bounded_list.h"
 
 namespace kestrum {
 

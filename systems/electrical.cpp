@@ -1,7 +1,7 @@
 #include "systems/electrical.h"
 
-#include "plugin/global_params.h"
-#include "sim/clamp.h"
+#include "host_link/global_params.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 

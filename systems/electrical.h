@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_services.h"
+#include "host_link/host_services.h"
 
 namespace kestrum {
 

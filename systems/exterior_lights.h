@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "plugin/host_services.h"
+#include "host_link/host_services.h"
 
 namespace kestrum {
 

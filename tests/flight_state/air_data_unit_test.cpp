@@ -1,11 +1,11 @@
 // The air-data computation itself (Mach and equivalent airspeed are not visible to the host).
-#include "sim/air_data.h"
+#include "flight_state/air_data.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 
 namespace {
 

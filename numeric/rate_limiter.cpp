@@ -1,4 +1,4 @@
-#include "sim/rate_limiter.h"
+#include "numeric/rate_limiter.h"
 
 #include <cmath>
 

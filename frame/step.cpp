@@ -1,13 +1,13 @@
-#include "sim/step.h"
+#include "frame/step.h"
 
 #include <cmath>
 
 #include "avionics/device_links.h"
 #include "host_link/host_contract.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
-#include "sim/air_data.h"
-#include "sim/clamp.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
+#include "flight_state/air_data.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 

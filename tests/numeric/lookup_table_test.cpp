@@ -1,6 +1,6 @@
 // The lookup rules: exact hits, interpolation, the corner order of a two-axis grid, and the
 // bracket memory that out-of-range and NaN inputs fall back on.
-#include "aero/lookup_table.h"
+#include "numeric/lookup_table.h"
 
 #include <cmath>
 #include <limits>

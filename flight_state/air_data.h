@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_services.h"
+#include "host_link/host_services.h"
 
 namespace kestrum {
 
@@ -38,11 +38,6 @@ struct AirData {
     double surface_normal_x = 0.0, surface_normal_y = 0.0, surface_normal_z = 0.0;
 
     AirData();
-};
-
-// Moments of inertia last given by the host, read by the mass-change export.
-struct MassState {
-    double ix = 0.0, iy = 0.0, iz = 0.0;
 };
 
 struct Global_Params;

@@ -1,10 +1,10 @@
 // The read-back exports: forces, moment, parameters by index, animation arguments, fuel,
 // mass, damage, repair and release.
 #include "avionics/device_links.h"
-#include "plugin/aircraft.h"
+#include "frame/aircraft.h"
 #include "host_link/host_contract.h"
 #include "host_link/host_interface.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 
 using kestrum::g_aircraft;
 namespace param = kestrum::param;

@@ -1,6 +1,6 @@
-#include "aero/engine_tables.h"
+#include "engine/engine_tables.h"
 
-#include "aero/data/engine_data.h"
+#include "engine/engine_data.h"
 
 namespace kestrum {
 

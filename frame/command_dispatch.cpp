@@ -1,11 +1,11 @@
-#include "controls/command_dispatch.h"
+#include "frame/command_dispatch.h"
 
 #include <math.h>  // modff: libstdc++ does not declare std::modff
 
 #include "host_link/host_contract.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
-#include "sim/clamp.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 

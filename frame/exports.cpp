@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "avionics/device_links.h"
-#include "controls/command_dispatch.h"
+#include "frame/command_dispatch.h"
 #include "host_link/host_contract.h"
 #include "host_link/host_interface.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
-#include "sim/start_conditions.h"
-#include "sim/step.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
+#include "frame/start_conditions.h"
+#include "frame/step.h"
 
 using kestrum::g_aircraft;
 

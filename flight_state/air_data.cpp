@@ -1,8 +1,8 @@
-#include "sim/air_data.h"
+#include "flight_state/air_data.h"
 
 #include <cmath>
 
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 
 namespace kestrum {
 

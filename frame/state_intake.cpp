@@ -2,10 +2,10 @@
 // rest.
 #include <cstring>
 
-#include "plugin/aircraft.h"
+#include "frame/aircraft.h"
 #include "host_link/host_contract.h"
 #include "host_link/host_interface.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 
 using kestrum::g_aircraft;
 

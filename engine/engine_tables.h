@@ -1,7 +1,7 @@
 // The four engine schedules against engine speed in percent.
 #pragma once
 
-#include "aero/lookup_table.h"
+#include "numeric/lookup_table.h"
 
 namespace kestrum {
 

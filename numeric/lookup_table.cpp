@@ -1,4 +1,4 @@
-#include "aero/lookup_table.h"
+#include "numeric/lookup_table.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "plugin/host_services.h"
+#include "host_link/host_services.h"
 
 #include <cstring>
 

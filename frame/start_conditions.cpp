@@ -1,7 +1,7 @@
-#include "sim/start_conditions.h"
+#include "frame/start_conditions.h"
 
-#include "plugin/aircraft.h"
-#include "sim/step.h"
+#include "frame/aircraft.h"
+#include "frame/step.h"
 
 namespace kestrum {
 

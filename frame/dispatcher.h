@@ -2,7 +2,7 @@
 // the arming flag.
 #pragma once
 
-#include "plugin/host_services.h"
+#include "host_link/host_services.h"
 
 namespace kestrum {
 

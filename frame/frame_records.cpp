@@ -1,4 +1,4 @@
-#include "sim/frame_records.h"
+#include "frame/frame_records.h"
 
 namespace kestrum {
 

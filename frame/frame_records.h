@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "plugin/host_services.h"
-#include "sim/rate_limiter.h"
+#include "host_link/host_services.h"
+#include "numeric/rate_limiter.h"
 
 namespace kestrum {
 

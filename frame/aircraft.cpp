@@ -1,4 +1,4 @@
-#include "plugin/aircraft.h"
+#include "frame/aircraft.h"
 
 #include "avionics/device_links.h"
 
