@@ -41,6 +41,10 @@ struct LandingGear {
         return nose.strut_compression > 0.0 || left.strut_compression > 0.0 ||
                right.strut_compression > 0.0;
     }
+    // All three legs at 1 or beyond; a NaN position does not hold the flag back.
+    bool DownAndLocked() const {
+        return !(nose.position < 1.0) && !(left.position < 1.0) && !(right.position < 1.0);
+    }
 };
 
 struct Global_Params;

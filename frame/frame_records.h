@@ -1,4 +1,5 @@
-// The small records the simulation step owns itself.
+// The small records the frame owns itself, and their per-step operations: fuel, damage and
+// canopy, the positioner, the services and single-name handles of the aircraft.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,6 @@
 #include "numeric/rate_limiter.h"
 
 namespace kestrum {
-
-struct AirData;
 
 struct FuelRecord {
     double internal_kg = 0.0;
@@ -37,43 +36,10 @@ struct Positioner {
     std::uint8_t positioner_switch = 0;
 };
 
-struct Cabin {
-    const AirData* air;
-    double cabin_altitude_m = 0.0;
-    double differential_pressure_pa = 0.0;
-    std::uint8_t icing = 0;
-    double pitot_heat = 0.0;  // vetoes "PITOT_ICED" when non-zero; nothing sets it
-    HostServices host;
-    void* pitot_iced_handle = nullptr;  // "PITOT_ICED"
-
-    explicit Cabin(const AirData& a);
-};
-
-struct Bleed {
-    std::uint8_t bleed_switch = 0;
-    float setting = 1.0f;
-    double pressure_pa = 0.0;
-    double reference_pa = 101325.0;
-};
-
 // Holds nothing but a services copy; the single-name handles are obtained through it.
 struct PlainServices {
     HostServices host;
     PlainServices() : host(BindHostServices()) {}
-};
-
-struct Ccip {
-    double gravity = 9.80665;
-    HostServices host;
-    void* ccip_handle = nullptr;  // "CCIP_V"
-    Ccip();
-};
-
-struct VelocityVector {
-    HostServices host;
-    void* vertical_handle = nullptr;    // "VelVecVert"
-    void* horizontal_handle = nullptr;  // "VelVecHorz"
-    VelocityVector();
 };
 
 // The handles of single-name parameters, taken last at load through the plain services.
@@ -85,5 +51,26 @@ struct SingleNameHandles {
     void* fm_master = nullptr;      // "TEST_FmMaster"
     void* net_master = nullptr;     // "TEST_netMaster"
 };
+
+struct Global_Params;
+
+// Burns (starter + engine fuel flow, kg/s) x dt unless the fuel is unlimited, never below
+// 0; flag 15 at or below the low-fuel threshold.
+void BurnFuel(FuelRecord& fuel, Global_Params& g, double fuel_flow_kgps, double dt);
+
+// Moves the canopy toward open (switch set) or closed; flag 11 while it is open at all.
+void UpdateCanopy(DamageCanopy& dc, Global_Params& g, double dt);
+
+// Extends the positioner while its switch is set and retracts it only with utility
+// hydraulics; flag 9 while it travels.
+void UpdatePositioner(Positioner& pos, Global_Params& g, double dt, bool utility_hydraulics);
+
+// Flag 10: the engine running at 60 % or more while not armed.
+void UpdateEngineRunningUnarmedFlag(Global_Params& g, bool armed);
+
+// The host's simulation event parameter: event 2 turns the aircraft's nose (a yaw moment
+// removed from the aerodynamic moment's z), event 1 with the engine above 98 % and event 3
+// set the state that ed_fm_pop_simulation_event answers.
+void UpdateSimulationEvents(Global_Params& g, double& moment_z, double engine_speed_pct);
 
 }  // namespace kestrum

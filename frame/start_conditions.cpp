@@ -1,7 +1,7 @@
 #include "frame/start_conditions.h"
 
 #include "frame/aircraft.h"
-#include "frame/step.h"
+#include "frame/role.h"
 
 namespace kestrum {
 

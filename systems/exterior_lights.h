@@ -37,4 +37,8 @@ struct ExteriorLights {
 // the electrical flags; nose_leg_position is 0 up .. 1 down.
 void UpdateExteriorLights(ExteriorLights& lights, double dt, double nose_leg_position);
 
+// The three cockpit-lighting arguments 410, 409, 408 from their settings while the
+// generator is on line (dark otherwise), kept and sent in that order.
+void UpdateCockpitLighting(ExteriorLights& lights);
+
 }  // namespace kestrum

@@ -31,4 +31,14 @@ struct Global_Params;
 void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_brake,
                       double right_brake);
 
+// The air-driven turbine's speed and animation phase (outside argument 61) while it is
+// deployed beyond 0.8, from the equivalent airspeed in m/s.
+void UpdateAirDrivenTurbine(Hydraulics& h, double eas_mps, double dt);
+
+// The supplies the gear, the positioner and the flight controls run on, from the pressures
+// in G_Params (psi).
+bool UtilityHydraulics(const Global_Params& g);
+bool PrimaryHydraulics(const Global_Params& g);
+bool EmergencyHydraulics(const Global_Params& g);
+
 }  // namespace kestrum
