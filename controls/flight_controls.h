@@ -2,12 +2,15 @@
 // same record, the flaps, slats and speed brake.
 #pragma once
 
+#include <optional>
+
 #include "flight_state/flight_state.h"
 #include "host_link/host_services.h"
 #include "numeric/rate_limiter.h"
 
 namespace kestrum {
 
+struct Global_Params;
 struct LandingGear;
 
 // Surface positions read by the aerodynamics and the host outputs.
@@ -105,6 +108,12 @@ struct FlightControls {
     SpeedBrake speed_brake;
 
     explicit FlightControls(const LandingGear& g);
+
+    // A start: flap lever up in normal mode; the pitch trim set where a start gives one.
+    void Start(std::optional<double> pitch_trim_deg);
+    // The release: inputs, trims, channel commands and the yaw washout to 0 (the yaw input
+    // in g too), the speed brake retracting from its stowed position.
+    void Release(Global_Params& g);
 };
 
 struct Global_Params;

@@ -37,6 +37,10 @@ struct LandingGear {
 
     LandingGear();
 
+    // A start with every leg at leg_position (0 up, 1 down): handles, switches, steering,
+    // brakes and the launch bar back to rest.
+    void Start(double leg_position);
+
     bool AnyStrutCompressed() const {
         return nose.strut_compression > 0.0 || left.strut_compression > 0.0 ||
                right.strut_compression > 0.0;

@@ -250,4 +250,21 @@ void UpdateEngine(Engine& engine, Global_Params& g, double dt, double fuel_kg,
     IndicatorFlags(engine, g);
 }
 
+void Engine::Start(const EngineStart& s) {
+    core.n1 = s.n1_pct;
+    core.speed = s.speed_pct;
+    if (s.throttle == EngineStart::Throttle::Set) core.throttle = s.throttle_pct;
+    if (s.throttle == EngineStart::Throttle::IdleFloor)
+        core.throttle = quadrant.approach_idle ? kApproachIdleThrottle : 0.0;
+    core.engine_switch = s.engine_switch;
+    core.fuel_cutoff = s.fuel_cutoff;
+    core.throttle_lever = s.throttle_lever;
+    starter.target = starter.speed = 0.0;
+    starter.ready = starter.engaged = false;
+    starter.starter_and_fan = false;
+    quadrant.state = s.quadrant_state;
+    core.light_off_temperature = 0.0;
+    core.egt_c = s.egt_c;
+}
+
 }  // namespace kestrum

@@ -11,6 +11,9 @@ struct Dispatcher {
     bool arming = false;
 
     Dispatcher() : host(BindHostServices()) {}
+
+    // A start: armed with the systems on.
+    void Start(bool armed) { arming = armed; }
 };
 
 }  // namespace kestrum

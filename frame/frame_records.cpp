@@ -14,6 +14,17 @@ constexpr double kEventEngineRatio = 0.98;       // event 1 needs N / 100 above 
 
 }  // namespace
 
+void DamageCanopy::Start(bool canopy_open) {
+    canopy.target = canopy.current = canopy_open ? canopy.upper : canopy.lower;
+    canopy_switch = canopy_open ? 1 : 0;
+}
+
+void Positioner::Start() {
+    actuator.current = 0.0;
+    position = 0.0;
+    positioner_switch = 0;
+}
+
 void BurnFuel(FuelRecord& fuel, Global_Params& g, double fuel_flow_kgps, double dt) {
     const double burn = fuel.unlimited ? 0.0 : fuel_flow_kgps * dt;
     fuel.internal_kg = (burn > fuel.internal_kg) ? 0.0 : fuel.internal_kg - burn;

@@ -28,12 +28,16 @@ struct DamageCanopy {
     std::uint8_t canopy_switch = 0;
 
     double CanopyPosition() const { return canopy.current; }
+    // A start: the canopy open or closed at once, with no travel, and its switch to match.
+    void Start(bool canopy_open);
 };
 
 struct Positioner {
     RateLimiter actuator = MakeRateLimiter(1.0, 0.0, 1.0);
     double position = 0.0;  // copy of the actuator after each update
     std::uint8_t positioner_switch = 0;
+    // A start: retracted, switch off.
+    void Start();
 };
 
 // Holds nothing but a services copy; the single-name handles are obtained through it.

@@ -207,24 +207,8 @@ KESTRUM_EXPORT void ed_fm_set_immortal(bool on) {
 
 KESTRUM_EXPORT void ed_fm_release() {
     kestrum::Aircraft& a = g_aircraft;
-    kestrum::FlightControls& c = a.controls;
-    c.pitch.input = 0.0;
-    c.roll.input = 0.0;
-    G_Params.yaw_input = 0.0;
-    c.pitch.trim_deg = 0.0;
-    c.roll.trim = 0.0;
-    c.yaw.rudder_trim = 0.0;
-    c.yaw.rudder_trim_switch = 0.0f;
-    c.pitch.command_deg = 0.0;
-    c.roll.command_deg = 0.0;
-    c.yaw.washout_e = 0.0;
-    c.yaw.washout_i = 0.0;
-    kestrum::SpeedBrake& sb = c.speed_brake;
-    sb.switch_position = -1.0;
-    sb.held_target = 0.0;
-    sb.actuator.target = 0.0;
-    sb.actuator.current = 0.0;
-    a.engine.core.throttle = 0.0;
+    a.controls.Release(G_Params);
+    a.engine.Release();
     a.warnings.ClearLatches();
     a.mass_change = 0.0;
     kestrum::DestroyDeviceLinks();

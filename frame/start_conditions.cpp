@@ -1,5 +1,7 @@
 #include "frame/start_conditions.h"
 
+#include <optional>
+
 #include "frame/aircraft.h"
 #include "frame/role.h"
 
@@ -31,88 +33,29 @@ constexpr double kBleedPressure[] =     {kBleedPressurePa, kBleedPressurePa, 0.0
 constexpr double kGroundHotPitchTrimDeg = 3.5;
 constexpr double kInAirThrottle = 90.0;
 
-// The exterior-light settings of commands 3029 .. 3033; setting 5 (3028) and the master
-// setting 0 (3037) keep their values.
-constexpr int kStartLightSettings[] = {3, 2, 4, 1, 6};
-
-void StartGear(LandingGear& gear, double leg) {
-    gear.launch_bar_switch = false;
-    gear.common_position = leg;
-    gear.gear_handle = leg;
-    gear.steering_command = gear.steering_angle_command = gear.steering_angle = 0.0;
-    gear.flag45_switch = 0.0f;
-    gear.emergency_handle = 0.0;
-    gear.parking_brake = false;
-    gear.launch_bar.current = 0.0;
-    gear.launch_bar_position = 0.0;
-    gear.nose.position = gear.left.position = gear.right.position = leg;
-    gear.left.brake_command = gear.right.brake_command = 0.0;
-}
-
-void StartElectrical(Electrical& e, bool on) {
-    if (on) {
-        SetElectricalHotState(e);
-        return;
-    }
-    e.battery1_charge = e.battery2_charge = 100.0;
-    e.battery1_switch = e.battery2_switch = e.generator_switch = 0;
-    e.bus_powered = e.generator_online = e.essential_bus = e.generator_bus = 0;
-}
-
-void StartEngine(Engine& engine, StartCondition start, int i) {
-    EngineCore& core = engine.core;
-    core.n1 = kEngineN1[i];
-    core.speed = kEngineSpeed[i];
-    if (start == StartCondition::InAir) core.throttle = kInAirThrottle;
-    if (start == StartCondition::GroundHot)
-        core.throttle = engine.quadrant.approach_idle ? kApproachIdleThrottle : 0.0;
-    core.engine_switch = kEngineSwitch[i];
-    core.fuel_cutoff = kFuelCutoff[i];
-    core.throttle_lever = kThrottleLever[i];
-    engine.starter.target = engine.starter.speed = 0.0;
-    engine.starter.ready = engine.starter.engaged = false;
-    engine.starter.starter_and_fan = false;
-    engine.quadrant.state = kEngineState[i];
-    core.light_off_temperature = 0.0;
-    core.egt_c = kExhaustTempC[i];
-}
-
-void StartHydraulics(Hydraulics& h, int i) {
-    h.pressure1 = h.pressure2 = kHydPressure12[i];
-    h.pressure3 = kHydPressure3[i];
-    h.turbine_deployment = h.turbine_speed = 0.0;
-    h.low_engine_speed_latch = h.deploy_request = h.turbine_hold_latch = 0;
-}
-
 }  // namespace
 
 void ApplyStartCondition(Aircraft& a, StartCondition start) {
     const int i = static_cast<int>(start);
+    const bool systems_on = kSystemsOn[i];
 
-    StartGear(a.gear, kLegPosition[i]);
-
-    a.positioner.actuator.current = 0.0;
-    a.positioner.position = 0.0;
-    a.positioner.positioner_switch = 0;
-
-    // The cold start opens the canopy at once, with no travel, and the switch keeps it open.
-    RateLimiter& canopy = a.damage_canopy.canopy;
-    canopy.target = canopy.current = kCanopyOpen[i] ? canopy.upper : canopy.lower;
-    a.damage_canopy.canopy_switch = kCanopyOpen[i] ? 1 : 0;
-
-    if (start == StartCondition::GroundHot) a.controls.pitch.trim_deg = kGroundHotPitchTrimDeg;
-    a.controls.flaps.lever = 0.0f;
-    a.controls.flaps.mode = 1.0f;
-
-    StartElectrical(a.electrical, kSystemsOn[i]);
-    StartEngine(a.engine, start, i);
-    StartHydraulics(a.hydraulics, i);
-    for (int setting : kStartLightSettings) a.lights.settings[setting] = 0.0f;
-    a.dispatcher.arming = kSystemsOn[i];
-
-    a.bleed.bleed_switch = kSystemsOn[i] ? 1 : 0;
-    a.bleed.setting = kBleedSetting[i];
-    a.bleed.pressure_pa = kBleedPressure[i];
+    a.gear.Start(kLegPosition[i]);
+    a.positioner.Start();
+    a.damage_canopy.Start(kCanopyOpen[i]);
+    a.controls.Start(start == StartCondition::GroundHot
+                         ? std::optional<double>(kGroundHotPitchTrimDeg)
+                         : std::nullopt);
+    a.electrical.Start(systems_on);
+    EngineStart engine{kEngineN1[i],      kEngineSpeed[i],  EngineStart::Throttle::Keep,
+                       kInAirThrottle,    kEngineSwitch[i], kFuelCutoff[i],
+                       kThrottleLever[i], kEngineState[i],  kExhaustTempC[i]};
+    if (start == StartCondition::InAir) engine.throttle = EngineStart::Throttle::Set;
+    if (start == StartCondition::GroundHot) engine.throttle = EngineStart::Throttle::IdleFloor;
+    a.engine.Start(engine);
+    a.hydraulics.Start(kHydPressure12[i], kHydPressure3[i]);
+    a.lights.Start();
+    a.dispatcher.Start(systems_on);
+    a.bleed.Start(systems_on, kBleedSetting[i], kBleedPressure[i]);
 
     PublishSceneLight(a);
 }

@@ -74,4 +74,10 @@ void UpdateBleedPressure(Bleed& bleed, Global_Params& g) {
     g.flags[8] = bleed.pressure_pa < kSeaLevelPressurePa * kBleedLowFraction ? 1 : 0;
 }
 
+void Bleed::Start(bool on, float start_setting, double start_pressure_pa) {
+    bleed_switch = on ? 1 : 0;
+    setting = start_setting;
+    pressure_pa = start_pressure_pa;
+}
+
 }  // namespace kestrum

@@ -29,6 +29,9 @@ struct Bleed {
     float setting = 1.0f;
     double pressure_pa = 0.0;
     double reference_pa = 101325.0;
+
+    // A start: the switch, the setting and the pressure the start gives.
+    void Start(bool on, float start_setting, double start_pressure_pa);
 };
 
 // The cabin altitude and differential pressure, from the altitude of the air data and the

@@ -90,4 +90,14 @@ void SetElectricalHotState(Electrical& e) {
     PublishNumber(e.host, e.gen_bus_handle, kGeneratorVoltage);
 }
 
+void Electrical::Start(bool systems_on) {
+    if (systems_on) {
+        SetElectricalHotState(*this);
+        return;
+    }
+    battery1_charge = battery2_charge = 100.0;
+    battery1_switch = battery2_switch = generator_switch = 0;
+    bus_powered = generator_online = essential_bus = generator_bus = 0;
+}
+
 }  // namespace kestrum

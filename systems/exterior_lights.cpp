@@ -104,4 +104,10 @@ void UpdateCockpitLighting(ExteriorLights& lights) {
     for (int i = 0; i < 3; ++i) SetCockpitArg(lights.host, kCockpitLightingArgs[i], sent[i]);
 }
 
+void ExteriorLights::Start() {
+    for (int setting : {kArg193Setting, kArg190Setting, kArg195Setting, kArg189Setting,
+                        kFlashSetting})
+        settings[setting] = 0.0f;
+}
+
 }  // namespace kestrum

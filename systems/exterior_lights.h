@@ -31,6 +31,10 @@ struct ExteriorLights {
     HostServices host;
 
     explicit ExteriorLights(const Electrical& e);
+
+    // A start: the settings of commands 3029 .. 3033 off; setting 5 (3028) and the master
+    // setting 0 (3037) keep their values.
+    void Start();
 };
 
 // One update of the seven outside-model light arguments 189 .. 195 from the settings and

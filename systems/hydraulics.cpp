@@ -130,4 +130,11 @@ bool EmergencyHydraulics(const Global_Params& g) {
     return g.hyd_pressure_3 > kEmergencySupplyPressure3;
 }
 
+void Hydraulics::Start(double start_pressure12, double start_pressure3) {
+    pressure1 = pressure2 = start_pressure12;
+    pressure3 = start_pressure3;
+    turbine_deployment = turbine_speed = 0.0;
+    low_engine_speed_latch = deploy_request = turbine_hold_latch = 0;
+}
+
 }  // namespace kestrum

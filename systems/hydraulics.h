@@ -22,6 +22,10 @@ struct Hydraulics {
     double pressure4 = 0.0;
 
     Hydraulics() : host(BindHostServices()) {}
+
+    // A start with pressures 1 and 2 at start_pressure12 and 3 at start_pressure3: the turbine
+    // stowed and still, its latches clear.
+    void Start(double start_pressure12, double start_pressure3);
 };
 
 struct Global_Params;
