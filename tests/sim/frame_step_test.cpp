@@ -42,7 +42,7 @@ TEST_F(FrameStep, PositionerRetractsOnlyAbove1500OfPressureOne) {
     Run(200);  // 1.2 s: extended at 1 per second, with or without pressure
     ASSERT_EQ(G_Params.hyd_pressure_1, 1500.0);
     EXPECT_EQ(positioner.position, 1.0);
-    EXPECT_EQ(G_Params.flags[9], 0);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagPositionerTransit], 0);
 
     positioner.positioner_switch = 0;  // exactly 1500: it stays out
     Run(100);
@@ -52,7 +52,7 @@ TEST_F(FrameStep, PositionerRetractsOnlyAbove1500OfPressureOne) {
     Run(100);  // 0.6 s at 1 per second
     ASSERT_GT(G_Params.hyd_pressure_1, 1500.0);
     EXPECT_NEAR(positioner.position, 0.4, 1e-9);
-    EXPECT_EQ(G_Params.flags[9], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagPositionerTransit], 1);
 }
 
 TEST_F(FrameStep, AirDrivenTurbineRunsOnThisStepsDeploymentAndEquivalentAirspeed) {
