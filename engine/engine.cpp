@@ -143,7 +143,8 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     PublishNumber(core.host, core.egt_handle, core.egt_c);
 
     const double fuel_factor = Clamp(1.0 - altitude_ft / 40000.0 * 0.7335, 0.2665, 1.0);
-    core.fuel_flow = Lookup1(tables.fuel_flow, n) * kKgPerLb / kSecondsPerHour * fuel_factor;
+    core.fuel_flow_kgps =
+        Lookup1(tables.fuel_flow_lbh, n) * kKgPerLb / kSecondsPerHour * fuel_factor;
 
     const double epr = Lookup1(tables.epr, n);
     PublishNumber(core.host, core.epr_handle, epr);
@@ -170,7 +171,7 @@ void StarterUpdate(Starter& starter, Global_Params& g, double dt) {
     if (starter.timer_s <= 0.0 && starter.target > kStarterReadySpeed)
         starter.target = kStarterReadySpeed;
 
-    starter.fuel_flow = starter.speed / 100.0 * kStarterFuelFlowKgH / kSecondsPerHour;
+    starter.fuel_flow_kgps = starter.speed / 100.0 * kStarterFuelFlowKgH / kSecondsPerHour;
     PublishNumber(starter.host, starter.gts_rpm_handle, starter.speed);
     g.flags[kFlagStarterReady] = starter.speed >= kStarterReadySpeed ? 1 : 0;
 }

@@ -25,9 +25,9 @@ protected:
     void Run(int n, double dt = 0.006) { kt::RunSteps(supplies, n, dt); }
     void Seconds(double s) { Run(static_cast<int>(s / 0.006 + 0.5)); }
     // Sea-level air, level flight at vx m/s, yaw rate r rad/s.
-    static void Flight(double vx_ms, double r = 0.0) {
+    static void Flight(double vx_mps, double r = 0.0) {
         ed_fm_set_atmosphere(0.0, 288.15, 340.294, 1.225, 101325.0, 0.0, 0.0, 0.0);
-        ed_fm_set_current_state_body_axis(0, 0, 0, vx_ms, 0, 0, 0, 0, 0, 0, 0, 0, 0, -r, 0, 0,
+        ed_fm_set_current_state_body_axis(0, 0, 0, vx_mps, 0, 0, 0, 0, 0, 0, 0, 0, 0, -r, 0, 0,
                                           0, 0, 0, 0);
     }
     // Pressurises to the pump pressure p3, then stops the pump: pressure 1 drains, pressure 3

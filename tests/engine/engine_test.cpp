@@ -77,8 +77,8 @@ protected:
     }
 
     // An air start by windmilling at the given true airspeed, left running at idle.
-    void RunInFlight(double tas_ms) const {
-        plugin.BodyState(tas_ms, 0.0, 0.0);
+    void RunInFlight(double tas_mps) const {
+        plugin.BodyState(tas_mps, 0.0, 0.0);
         Command(kEngineSwitch, 0.5f);
         ASSERT_GT(StepUntil([&] { return N() > 50.0; }, Updates(90.0)), 0);
         Step(Updates(10.0));

@@ -440,9 +440,9 @@ TEST(StepGearFlag, AllLegsDownAndLocked) {
         CleanHost clean;
         auto a = std::make_unique<kestrum::Aircraft>();
         G_Params = Global_Params{};
-        a->air.density = 1.225;
+        a->air.density_kgm3 = 1.225;
         a->air.ambient_pressure_pa = 101325.0;
-        a->air.speed_of_sound = 340.294;
+        a->air.speed_of_sound_mps = 340.294;
         a->gear.nose.position = c.nose;
         a->gear.left.position = c.left;
         a->gear.right.position = c.right;
@@ -465,9 +465,9 @@ protected:
     // is given.
     void Run(double n, double throttle, double altitude_m = 0.0) {
         G_Params = Global_Params{};
-        a.air.density = 1.225;
+        a.air.density_kgm3 = 1.225;
         a.air.ambient_pressure_pa = 101325.0;
-        a.air.speed_of_sound = 340.294;
+        a.air.speed_of_sound_mps = 340.294;
         a.air.oat_k = 288.15;
         a.air.oat_c = 15.0;
         a.air.altitude_m = altitude_m;
@@ -542,13 +542,13 @@ TEST_F(StepAroundTheEngine, CabinPressurisedFromTheSpeedBeforeTheUpdate) {
 
 TEST_F(StepAroundTheEngine, BurnNeverTakesTheFuelBelowZero) {
     G_Params = Global_Params{};
-    a.air.density = 1.225;
+    a.air.density_kgm3 = 1.225;
     a.air.ambient_pressure_pa = 101325.0;
-    a.air.speed_of_sound = 340.294;
+    a.air.speed_of_sound_mps = 340.294;
     a.engine.core.speed = 60.0;  // about 0.08 kg/s, more than the 0.1 g aboard per step
     a.fuel.internal_kg = 1e-4;
     kestrum::SimulateStep(a, 0.006);
-    ASSERT_GT(a.engine.core.fuel_flow * 0.006, 1e-4);
+    ASSERT_GT(a.engine.core.fuel_flow_kgps * 0.006, 1e-4);
     EXPECT_EQ(a.fuel.internal_kg, 0.0);
     EXPECT_EQ(G_Params.flags[kestrum::kFlagLowFuel], 1);
 }

@@ -28,10 +28,10 @@ protected:
     void Run(int n, double dt = 0.006) { kt::RunSteps(supplies, n, dt); }
     // Sea-level air whose speed of sound agrees with its pressure and density, level flight
     // at vx m/s: the equivalent airspeed is then vx to the last few bits.
-    static void Flight(double vx_ms) {
+    static void Flight(double vx_mps) {
         ed_fm_set_atmosphere(0.0, 288.15, std::sqrt(1.4 * 101325.0 / 1.225), 1.225, 101325.0,
                              0.0, 0.0, 0.0);
-        ed_fm_set_current_state_body_axis(0, 0, 0, vx_ms, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        ed_fm_set_current_state_body_axis(0, 0, 0, vx_mps, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                           0, 0, 0, 0);
     }
 };
@@ -57,7 +57,7 @@ TEST_F(FrameStep, PositionerRetractsOnlyAbove1500OfPressureOne) {
 
 TEST_F(FrameStep, AirDrivenTurbineRunsOnThisStepsDeploymentAndEquivalentAirspeed) {
     struct Case {
-        double deployment, eas_ms, dt, phase_before;
+        double deployment, eas_mps, dt, phase_before;
         double speed, phase_after;
     };
     // EAS x dt / 7 = 0.05 in the first row; 61 m/s and above give full speed. Without
@@ -70,12 +70,12 @@ TEST_F(FrameStep, AirDrivenTurbineRunsOnThisStepsDeploymentAndEquivalentAirspeed
         {0.5, 150.0, 0.007, 0.6, 0.0, 0.6},
     };
     for (const Case& c : cases) {
-        Flight(c.eas_ms);
+        Flight(c.eas_mps);
         hydraulics.turbine_deployment = c.deployment;
         hydraulics.turbine_phase = c.phase_before;
         hydraulics.turbine_speed = 1234.0;
         Run(1, c.dt);
-        EXPECT_NEAR(hydraulics.turbine_speed, c.speed, 1e-6) << c.deployment << " " << c.eas_ms;
+        EXPECT_NEAR(hydraulics.turbine_speed, c.speed, 1e-6) << c.deployment << " " << c.eas_mps;
         EXPECT_NEAR(hydraulics.turbine_phase, c.phase_after, 1e-9) << c.phase_before;
         EXPECT_EQ(standin::ExternalArg(61), static_cast<float>(hydraulics.turbine_phase));
     }
