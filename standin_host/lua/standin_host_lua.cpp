@@ -46,6 +46,7 @@ struct Desk {
     bool self_set;
     int self;
     bool dc_bus;
+    bool tracing;  // show or press is running
     int dc_requests_seen;
     RadioSeen radios[standin::kRadioCount];
 };
@@ -279,8 +280,23 @@ int env_GetSelf(lua_State* L) {
     return PushDevice(L, g_desk.self_set ? FindDevice(g_desk.self) : nullptr);
 }
 
-// print_message_to_user(text): shown at once, indented, and kept for host.messages().
+// Prints the host calls not yet taken, as show and press print them.
+void PrintPendingCalls(lua_State* L) {
+    AbsorbLog(L);
+    TakeList(L, kPendingCalls);
+    const int n = static_cast<int>(lua_objlen(L, -1));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, -1, i);
+        std::printf("  host: %s\n", lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+// print_message_to_user(text): shown at once, indented, and kept for host.messages(). While
+// show or press runs, the host calls made before the message are printed before it.
 int env_print_message_to_user(lua_State* L) {
+    if (g_desk.tracing) PrintPendingCalls(L);
     const char* text = lua_tostring(L, 1);
     std::printf("  shown: %s\n", text ? text : "(not a text)");
     PushState(L, kPendingMessages);
@@ -386,6 +402,12 @@ int host_radio(lua_State* L) {
     return 1;
 }
 
+// _trace(on): set by show and press around the call they make.
+int host_trace(lua_State* L) {
+    g_desk.tracing = lua_toboolean(L, 1) != 0;
+    return 0;
+}
+
 // name(number): the devices table's name for a device number, else "device N".
 int host_name(lua_State* L) {
     char name[96];
@@ -404,6 +426,7 @@ const luaL_Reg kHostFunctions[] = {
     {"messages", host_messages},
     {"radio", host_radio},
     {"name", host_name},
+    {"_trace", host_trace},
     {nullptr, nullptr},
 };
 
@@ -420,6 +443,7 @@ local host = ...
 
 local function text(v)
   if type(v) == "string" then return string.format("%q", v) end
+  if v ~= nil and v == package.loaded.Tolvane then return "Tolvane" end
   return tostring(v)
 end
 
@@ -441,6 +465,7 @@ end
 
 -- Prints the host calls made since the last look and the results, and returns the results.
 local function report(...)
+  host._trace(false)
   for _, line in ipairs(host.calls()) do io.write("  host: ", line, "\n") end
   local n = select("#", ...)
   if n == 0 then io.write("  returns nothing\n")
@@ -452,6 +477,7 @@ end
 -- returned; returns what it returned.
 function host.show(fn, ...)
   io.write("> ", name_of(fn), "(", joined(select("#", ...), ...), ")\n")
+  host._trace(true)
   return report(fn(...))
 end
 
@@ -464,6 +490,7 @@ function host.press(key)
   local fn = keys[key]
   if fn == nil then error("no key " .. tostring(key) .. " is bound", 2) end
   io.write("> key ", tostring(key), "\n")
+  host._trace(true)
   return report(fn())
 end
 
