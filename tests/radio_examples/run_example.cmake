@@ -4,15 +4,19 @@
 # [-DPRELOAD=LD_PRELOAD for the run (the sanitizer runtime for a sanitized build)]
 # Addresses differ from run to run and read as ADDRESS; anything on standard error, or a
 # non-zero exit, fails the run.
-set(env)
+
+# Set in this process's environment, which the script inherits (a LUA_CPATH holds ';').
+unset(ENV{LUA_PATH})
+unset(ENV{LUA_INIT})
 if(DEFINED CPATH)
-  list(APPEND env "LUA_CPATH=${CPATH}")
+  set(ENV{LUA_CPATH} "${CPATH}")
+else()
+  unset(ENV{LUA_CPATH})
 endif()
 if(DEFINED PRELOAD AND NOT PRELOAD STREQUAL "")
-  list(APPEND env "LD_PRELOAD=${PRELOAD}")
+  set(ENV{LD_PRELOAD} "${PRELOAD}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LUA_CPATH --unset=LUA_PATH --unset=LUA_INIT ${env}
-                  ${LUA} ${SCRIPT}
+execute_process(COMMAND ${LUA} ${SCRIPT}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REGEX REPLACE "0x[0-9a-f]+" "ADDRESS" out "${out}")
 file(WRITE ${ACTUAL} "${out}")
