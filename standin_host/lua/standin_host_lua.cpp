@@ -201,7 +201,9 @@ void Append(lua_State* L, int list, const char* line) {
 
 // Moves the stand-in's new log entries into the list of lines at `list` (an absolute
 // index), reading the radios' state from them as it goes. getDCbus is not in the radio log:
-// its requests are counted, and Tolvane asks for the bus before it calls a radio member.
+// its requests are counted, and put first. That keeps the order because the log is taken at
+// every call of the script environment too, and Tolvane asks for the bus right after it has
+// looked up the electric system, before it calls a radio member.
 void TakeLog(lua_State* L, int list) {
     char line[256];
     const int dc_requests = standin::DcBusRequests();
@@ -273,10 +275,12 @@ int PushDevice(lua_State* L, const Device* d) {
 }
 
 int env_GetDevice(lua_State* L) {
+    AbsorbLog(L);
     return PushDevice(L, FindDevice(static_cast<int>(lua_tointeger(L, 1))));
 }
 
 int env_GetSelf(lua_State* L) {
+    AbsorbLog(L);
     return PushDevice(L, g_desk.self_set ? FindDevice(g_desk.self) : nullptr);
 }
 
@@ -297,6 +301,7 @@ void PrintPendingCalls(lua_State* L) {
 // show or press runs, the host calls made before the message are printed before it.
 int env_print_message_to_user(lua_State* L) {
     if (g_desk.tracing) PrintPendingCalls(L);
+    else AbsorbLog(L);
     const char* text = lua_tostring(L, 1);
     std::printf("  shown: %s\n", text ? text : "(not a text)");
     PushState(L, kPendingMessages);
