@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,10 +81,11 @@ struct Options {
     std::vector<std::string> passed;   // what the instances get
 };
 
-double Number(const std::string& option, const char* v, double lo, double hi, const char* what) {
+double Number(const std::string& option, const char* v, double lo, double hi, const char* what,
+              bool whole = false) {
     char* end = nullptr;
     const double d = std::strtod(v, &end);
-    if (end == v || *end != '\0' || !(d >= lo && d <= hi))
+    if (end == v || *end != '\0' || !(d >= lo && d <= hi) || (whole && d != std::floor(d)))
         BadOption(option + " needs " + what + ", found '" + v + "'");
     return d;
 }
@@ -105,23 +108,24 @@ Options Parse(int argc, char** argv) {
         else if (a == "--aircraft") o.aircraft_arg = pass(value("a file"));
         else if (a == "--plugin") o.plugin_path = pass(value("a file"));
         else if (a == "--duration")
-            o.duration = Number(a, pass(value("seconds")), 1e-3, 1e7, "a positive number of seconds");
+            o.duration = Number(a, pass(value("seconds")), 1e-3, 1e7, "a positive time in s");
         else if (a == "--sample")
-            o.sample = Number(a, pass(value("seconds")), 1e-3, 1e7, "a positive number of seconds");
+            o.sample = Number(a, pass(value("seconds")), 1e-3, 1e7, "a positive time in s");
         else if (a == "--no-plots") o.plots = false;
         else if (a == "--latency")
             o.faults.latency_frames = static_cast<int>(
-                Number(a, value("frames"), 0, kMaxLatencyFrames, "a whole number of frames"));
+                Number(a, value("frames"), 0, kMaxLatencyFrames, "a whole number of frames", true));
         else if (a == "--jitter")
             o.faults.jitter_frames = static_cast<int>(
-                Number(a, value("frames"), 0, kMaxJitterFrames, "a whole number of frames"));
+                Number(a, value("frames"), 0, kMaxJitterFrames, "a whole number of frames", true));
         else if (a == "--loss") o.faults.loss = Number(a, value("P"), 0, 1, "a probability 0 .. 1");
         else if (a == "--duplicate")
             o.faults.duplicate = Number(a, value("P"), 0, 1, "a probability 0 .. 1");
         else if (a == "--gap-at") o.faults.gap_at_s = Number(a, value("T"), 0, 1e7, "a time in s");
         else if (a == "--gap-for") o.faults.gap_s = Number(a, value("S"), 0, 1e7, "seconds");
         else if (a == "--seed")
-            o.faults.seed = static_cast<std::uint64_t>(Number(a, value("N"), 0, 1e15, "a number"));
+            o.faults.seed = static_cast<std::uint64_t>(
+                Number(a, value("N"), 0, 1e15, "a whole number", true));
         else if (a == "--kill") {
             const std::string v = value("ROLE@T");
             const std::size_t at = v.find('@');
@@ -194,6 +198,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string plugin_path = o.plugin_path.empty() ? DefaultPluginPath() : o.plugin_path;
+    if (access(plugin_path.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "%s: cannot read the plug-in %s: %s\n", who, plugin_path.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
     const std::string prefix = o.out_dir + "/" + BaseName(scenario_path);
     auto files = [&](Role role) {
         const std::string base = prefix + "_" + RoleName(role);
@@ -246,8 +255,10 @@ int main(int argc, char** argv) {
         return rc;
     }
     if (o.plots) {
-        const std::string title = "latency " + std::to_string(o.faults.latency_frames) +
-                                  " frames, jitter " + std::to_string(o.faults.jitter_frames);
+        char title[160];
+        std::snprintf(title, sizeof title, "%s, latency %d frames, jitter %d, loss %g, twice %g",
+                      BaseName(scenario_path).c_str(), o.faults.latency_frames,
+                      o.faults.jitter_frames, o.faults.loss, o.faults.duplicate);
         int failed = RunPlots({data_dir + "/plot_pair.py", settings.divergence_csv,
                                prefix + "_divergence.png", title});
         for (Role role : {Role::Master, Role::Follower})

@@ -33,7 +33,7 @@ const char* RoleName(Role role) { return role == Role::Master ? "master" : "foll
 namespace {
 
 constexpr int kArgPositioner = 25;
-constexpr int kCommandThrottleAxis = 2004;
+constexpr int kCommandThrottleAxis = 2004, kCommandBrakes = 2101;
 constexpr std::size_t kReportHead = offsetof(InstanceReport, commands);
 
 void Fill(InstanceReport& r, const Flight& flight, Role role, const LinkReceiver& link) {
@@ -73,6 +73,19 @@ void Fill(InstanceReport& r, const Flight& flight, Role role, const LinkReceiver
     std::copy(flight.sent_commands(), flight.sent_commands() + r.command_count, r.commands);
 }
 
+// The follower's pilot does not fly: its time series shows, as the pilot's controls, the
+// inputs its plug-in flew with (the linked stick, pedals and throttle; the brakes it was
+// sent).
+Sample FollowerRow(const Sample& s, double brakes) {
+    Sample row = s;
+    row.stick_pitch = static_cast<double>(standin::ExternalArg(kSyncArgFirst + 0));
+    row.stick_roll = static_cast<double>(standin::ExternalArg(kSyncArgFirst + 1));
+    row.pedals = -static_cast<double>(standin::ExternalArg(kSyncArgFirst + 2));
+    row.throttle_lever = static_cast<double>(standin::ExternalArg(kSyncArgFirst + 3));
+    row.brake_pedals = brakes;
+    return row;
+}
+
 bool WriteReport(int fd, const InstanceReport& r) {
     return WriteAll(fd, &r,
                     kReportHead + sizeof(Flight::SentCommand) *
@@ -105,6 +118,7 @@ int RunInstance(Role role, int in_fd, int out_fd, const Scenario& scenario,
     static InstanceReport report;
     static LinkUpdate updates[kMaxDeliveries];
     LinkReceiver link;
+    double brakes = 0.0;  // the follower's toe brakes, as the commands it was sent set them
     const auto started = std::chrono::steady_clock::now();
     double next_sample_s = 0.0;
     csv.Write(flight.sample());
@@ -123,8 +137,11 @@ int RunInstance(Role role, int in_fd, int out_fd, const Scenario& scenario,
             const int n = std::clamp(tick.update_count, 0, kMaxDeliveries);
             const int c = std::clamp(tick.command_count, 0, kMaxSentCommands);
             Flight::SentCommand commands[kMaxSentCommands];
-            if (!ReadAll(in_fd, updates, sizeof(LinkUpdate) * static_cast<std::size_t>(n)) ||
-                !ReadAll(in_fd, commands, sizeof(Flight::SentCommand) * static_cast<std::size_t>(c))) {
+            const std::size_t update_bytes = sizeof(LinkUpdate) * static_cast<std::size_t>(n);
+            const std::size_t command_bytes =
+                sizeof(Flight::SentCommand) * static_cast<std::size_t>(c);
+            if (!ReadAll(in_fd, updates, update_bytes) ||
+                !ReadAll(in_fd, commands, command_bytes)) {
                 flight.End("the end of the link");
                 break;
             }
@@ -132,12 +149,16 @@ int RunInstance(Role role, int in_fd, int out_fd, const Scenario& scenario,
                 if (link.Receive(updates[i]))
                     for (int k = 0; k < kSyncArgCount; ++k)
                         standin::SetExternalArg(kSyncArgFirst + k, link.values[k]);
-            for (int i = 0; i < c; ++i) flight.SendCommand(commands[i].number, commands[i].value);
+            for (int i = 0; i < c; ++i) {
+                flight.SendCommand(commands[i].number, commands[i].value);
+                if (commands[i].number == kCommandBrakes)
+                    brakes = (1.0 - static_cast<double>(commands[i].value)) * 0.5;
+            }
         }
         const bool more = flight.Step();
         const Sample& s = flight.sample();
         if (s.time_s >= next_sample_s - 1e-9) {
-            csv.Write(s);
+            csv.Write(role == Role::Master ? s : FollowerRow(s, brakes));
             next_sample_s += own.sample_s;
         }
         Fill(report, flight, role, link);
@@ -148,7 +169,7 @@ int RunInstance(Role role, int in_fd, int out_fd, const Scenario& scenario,
         }
         if (!more) break;
     }
-    csv.Write(flight.sample());
+    csv.Write(role == Role::Master ? flight.sample() : FollowerRow(flight.sample(), brakes));
     csv.Close();
     std::FILE* summary = std::fopen(files.summary.c_str(), "w");
     if (summary == nullptr) {
@@ -273,8 +294,10 @@ bool SendTick(int fd, TickKind kind, int frame, const LinkUpdate* updates, int u
     p += sizeof head;
     std::memcpy(p, updates, sizeof(LinkUpdate) * static_cast<std::size_t>(update_count));
     p += sizeof(LinkUpdate) * static_cast<std::size_t>(update_count);
-    std::memcpy(p, master.commands, sizeof(Flight::SentCommand) * static_cast<std::size_t>(commands));
-    p += sizeof(Flight::SentCommand) * static_cast<std::size_t>(commands);
+    const std::size_t command_bytes =
+        sizeof(Flight::SentCommand) * static_cast<std::size_t>(commands);
+    std::memcpy(p, master.commands, command_bytes);
+    p += command_bytes;
     return WriteAll(fd, buffer, static_cast<std::size_t>(p - buffer));
 }
 
@@ -504,11 +527,13 @@ void PrintPairedReport(std::FILE* out, const PairedSettings& settings, const Pai
         std::fprintf(out, "no updates from %.3f s for %.3f s", lf.gap_at_s, lf.gap_s);
     std::fprintf(out, ", seed %llu\n", static_cast<unsigned long long>(lf.seed));
     const LinkCounts& c = r.link;
-    std::fprintf(out, "  the master (\"TEST_FmMaster\" %d) sent %d updates: %d lost, %d sent twice, "
-                      "%d held back by the gap\n",
+    std::fprintf(out,
+                 "  the master (\"TEST_FmMaster\" %d) sent %d updates: %d lost, %d sent twice, "
+                 "%d held back by the gap\n",
                  r.master_published_role, c.sent, c.lost, c.duplicated, c.gapped);
-    std::fprintf(out, "  the follower (\"TEST_FmMaster\" %d) flew %d frames; it received %d updates, "
-                      "used %d, set aside %d that were not newer than what it held\n",
+    std::fprintf(out,
+                 "  the follower (\"TEST_FmMaster\" %d) flew %d frames; it received %d "
+                 "updates, used %d, set aside %d that were not newer than what it held\n",
                  r.follower_published_role, r.frames, r.received, r.used, r.set_aside);
     if (r.first_held_frame < 0)
         std::fputs("  it never held the master's values: it flew on the stand-in's initial "

@@ -115,7 +115,7 @@ struct PairedResult {
     LinkCounts link;
     int received = 0, used = 0, set_aside = 0;
     int first_held_frame = -1;               // the follower's first frame with the master's values
-    int max_age_frames = 0;                  // frames between the master's values and the follower's use
+    int max_age_frames = 0;                  // of the master's values when the follower used them
     int longest_gap_frames = 0;              // frames without a fresh update
     double gap_from_s = 0.0, gap_to_s = 0.0;
     bool gap_to_end = false;

@@ -321,8 +321,10 @@ TEST(PairedProgramTest, ADeadInstanceEndsTheRunAndTheOthersFilesAreKept) {
         const char* alive_end;
     };
     for (const Case& c :
-         {Case{"master@3", kExitMasterDied, "master", "follower", "the death of the master's process"},
-          Case{"follower@3", kExitFollowerDied, "follower", "master", "the end of the paired run"}}) {
+         {Case{"master@3", kExitMasterDied, "master", "follower",
+               "the death of the master's process"},
+          Case{"follower@3", kExitFollowerDied, "follower", "master",
+               "the end of the paired run"}}) {
         SCOPED_TRACE(c.kill);
         const std::string dir = TempDir();
         const std::string file = dir + "/pair.scn";
