@@ -36,6 +36,22 @@ constexpr int kArgPositioner = 25;
 constexpr int kCommandThrottleAxis = 2004, kCommandBrakes = 2101;
 constexpr std::size_t kReportHead = offsetof(InstanceReport, commands);
 
+// The compared values that the offline host's record holds.
+struct SampleField {
+    ComparedValue index;
+    double Sample::*field;
+};
+constexpr SampleField kSampleFields[] = {
+    {kCmpStabilator, &Sample::stabilator_norm}, {kCmpAileron, &Sample::aileron_norm},
+    {kCmpRudder, &Sample::rudder_norm},         {kCmpFlap, &Sample::flap_norm},
+    {kCmpSlat, &Sample::slat_norm},             {kCmpSpeedBrake, &Sample::speed_brake_norm},
+    {kCmpNoseLeg, &Sample::nose_leg},           {kCmpLeftLeg, &Sample::left_leg},
+    {kCmpRightLeg, &Sample::right_leg},         {kCmpCanopy, &Sample::canopy},
+    {kCmpPitch, &Sample::pitch_deg},            {kCmpRoll, &Sample::roll_deg},
+    {kCmpHeading, &Sample::heading_deg},        {kCmpNorth, &Sample::north_m},
+    {kCmpEast, &Sample::east_m},                {kCmpAltitude, &Sample::altitude_ft},
+};
+
 void Fill(InstanceReport& r, const Flight& flight, Role role, const LinkReceiver& link) {
     const Sample& s = flight.sample();
     InstanceState& st = r.state;
@@ -49,26 +65,10 @@ void Fill(InstanceReport& r, const Flight& flight, Role role, const LinkReceiver
         st.sync[i] = role == Role::Master ? flight.external_args()[kSyncArgFirst + i]
                                           : standin::ExternalArg(kSyncArgFirst + i);
     st.time_s = s.time_s;
-    double* v = st.values;
-    v[kCmpStabilator] = s.stabilator_norm;
-    v[kCmpAileron] = s.aileron_norm;
-    v[kCmpRudder] = s.rudder_norm;
-    v[kCmpFlap] = s.flap_norm;
-    v[kCmpSlat] = s.slat_norm;
-    v[kCmpSpeedBrake] = s.speed_brake_norm;
-    v[kCmpNoseLeg] = s.nose_leg;
-    v[kCmpLeftLeg] = s.left_leg;
-    v[kCmpRightLeg] = s.right_leg;
-    v[kCmpCanopy] = s.canopy;
-    v[kCmpPositioner] = static_cast<double>(flight.external_args()[kArgPositioner]);
-    v[kCmpPitch] = s.pitch_deg;
-    v[kCmpRoll] = s.roll_deg;
-    v[kCmpHeading] = s.heading_deg;
-    v[kCmpNorth] = s.north_m;
-    v[kCmpEast] = s.east_m;
-    v[kCmpAltitude] = s.altitude_ft;
-    v[kCmpThrottlePct] = standin::Number("ControlInd_THROTTLE");
-    v[kCmpYawInput] = flight.plugin().g().yaw_input;
+    for (const SampleField& f : kSampleFields) st.values[f.index] = s.*f.field;
+    st.values[kCmpPositioner] = static_cast<double>(flight.external_args()[kArgPositioner]);
+    st.values[kCmpThrottlePct] = standin::Number("ControlInd_THROTTLE");
+    st.values[kCmpYawInput] = flight.plugin().g().yaw_input;
     r.command_count = std::min(flight.sent_command_count(), kMaxSentCommands);
     std::copy(flight.sent_commands(), flight.sent_commands() + r.command_count, r.commands);
 }
