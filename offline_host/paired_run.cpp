@@ -292,8 +292,10 @@ bool SendTick(int fd, TickKind kind, int frame, const LinkUpdate* updates, int u
     char* p = buffer;
     std::memcpy(p, &head, sizeof head);
     p += sizeof head;
-    std::memcpy(p, updates, sizeof(LinkUpdate) * static_cast<std::size_t>(update_count));
-    p += sizeof(LinkUpdate) * static_cast<std::size_t>(update_count);
+    if (update_count > 0) {
+        std::memcpy(p, updates, sizeof(LinkUpdate) * static_cast<std::size_t>(update_count));
+        p += sizeof(LinkUpdate) * static_cast<std::size_t>(update_count);
+    }
     const std::size_t command_bytes =
         sizeof(Flight::SentCommand) * static_cast<std::size_t>(commands);
     std::memcpy(p, master.commands, command_bytes);
