@@ -15,21 +15,11 @@ namespace {
 using kestrum::g_aircraft;
 using kt::EngineSpeedForPump;
 
-class ControlsStep : public ::testing::Test {
+class ControlsStep : public kt::SuppliedStep {
 protected:
-    kt::Supplies supplies;
     kestrum::LandingGear& gear = g_aircraft.gear;
     kestrum::FlightControls& controls = g_aircraft.controls;
 
-    void SetUp() override { Flight(0.0); }
-    void Run(int n, double dt = 0.006) { kt::RunSteps(supplies, n, dt); }
-    void Seconds(double s) { Run(static_cast<int>(s / 0.006 + 0.5)); }
-    // Sea-level air, level flight at vx m/s, yaw rate r rad/s.
-    static void Flight(double vx_mps, double r = 0.0) {
-        ed_fm_set_atmosphere(0.0, 288.15, 340.294, 1.225, 101325.0, 0.0, 0.0, 0.0);
-        ed_fm_set_current_state_body_axis(0, 0, 0, vx_mps, 0, 0, 0, 0, 0, 0, 0, 0, 0, -r, 0, 0,
-                                          0, 0, 0, 0);
-    }
     // Pressurises to the pump pressure p3, then stops the pump: pressure 1 drains, pressure 3
     // holds without brake use. Then selects emergency flaps with the lever at half, and
     // returns the flap position 7 s later.
@@ -45,11 +35,6 @@ protected:
         Seconds(7.0);
         EXPECT_EQ(G_Params.hyd_pressure_3, p3);
         return controls.surfaces.flap_norm;
-    }
-    static void Struts(double compression) {
-        double record[9] = {};
-        record[7] = compression;  // byte offset 56
-        for (int leg = 0; leg < 3; ++leg) ed_fm_suspension_feedback(leg, record);
     }
 };
 

@@ -18,22 +18,10 @@ namespace {
 using kestrum::g_aircraft;
 using kt::EngineSpeedForPump;
 
-class FrameStep : public ::testing::Test {
+class FrameStep : public kt::SuppliedStep {
 protected:
-    kt::Supplies supplies;
     kestrum::Positioner& positioner = g_aircraft.positioner;
     kestrum::Hydraulics& hydraulics = g_aircraft.hydraulics;
-
-    void SetUp() override { Flight(0.0); }
-    void Run(int n, double dt = 0.006) { kt::RunSteps(supplies, n, dt); }
-    // Sea-level air whose speed of sound agrees with its pressure and density, level flight
-    // at vx m/s: the equivalent airspeed is then vx to the last few bits.
-    static void Flight(double vx_mps) {
-        ed_fm_set_atmosphere(0.0, 288.15, std::sqrt(1.4 * 101325.0 / 1.225), 1.225, 101325.0,
-                             0.0, 0.0, 0.0);
-        ed_fm_set_current_state_body_axis(0, 0, 0, vx_mps, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                          0, 0, 0, 0);
-    }
 };
 
 TEST_F(FrameStep, PositionerRetractsOnlyAbove1500OfPressureOne) {
