@@ -407,9 +407,10 @@
       for (const m of marks) {
         const r = rowAt(m.t);
         const [x, y] = map(east[r], north[r]);
-        g.fillStyle = m.text.startsWith('lift-off') ? '#81c784' : '#ffb74d';
+        const up = m.text.startsWith('lift-off');
+        g.fillStyle = up ? '#81c784' : '#ffb74d';
         g.beginPath(); g.arc(x, y, 3.5 * dpr, 0, 2 * Math.PI); g.fill();
-        g.fillText(m.text.split(' ')[0], x + 6 * dpr, y - 4 * dpr);
+        g.fillText(m.text.split(' ')[0], x + 6 * dpr, y + (up ? -6 : 14) * dpr);
       }
       g.fillStyle = '#9aa4ad';
       g.fillText(`grid ${grid >= 1000 ? grid / 1000 + ' km' : grid + ' m'}`, 6 * dpr, base.height - 6 * dpr);
@@ -446,6 +447,12 @@
     return '#b0bec5';
   }
 
+  // An event's name without its figures: "lift-off at 151 kt ..." -> "lift-off".
+  function shortLabel(text) {
+    const cut = text.split(/:|,| at | after | above /)[0];
+    return cut.length > 18 ? cut.slice(0, 17) + '\u2026' : cut;
+  }
+
   // Draws the events as vertical lines with a short label at the top.
   function eventsPlugin() {
     return {
@@ -456,6 +463,8 @@
           const [x0, x1] = [u.scales.x.min, u.scales.x.max];
           ctx.save();
           ctx.font = `${9.5 * dpr}px system-ui, sans-serif`;
+          ctx.textAlign = 'left';
+          ctx.textBaseline = 'bottom';
           ctx.setLineDash([4 * dpr, 3 * dpr]);
           ctx.lineWidth = dpr;
           let lastLabel = -Infinity;
@@ -468,9 +477,13 @@
               ctx.save();
               ctx.translate(x + 3 * dpr, top + 4 * dpr);
               ctx.rotate(Math.PI / 2);
+              const label = shortLabel(e.text);
+              ctx.setLineDash([]);
+              ctx.lineWidth = 3 * dpr;
+              ctx.strokeStyle = 'rgba(26,32,39,0.85)';
+              ctx.strokeText(label, 0, 0);
               ctx.fillStyle = eventColour(e.text);
-              const label = e.text.split(/[:,]/)[0];
-              ctx.fillText(label.length > 24 ? label.slice(0, 23) + '\u2026' : label, 0, 0);
+              ctx.fillText(label, 0, 0);
               ctx.restore();
               lastLabel = x;
             }
@@ -546,6 +559,8 @@
     });
     u.over.addEventListener('dblclick', () => zoomAll(null));
     const chart = { u, host, channels, place: () => {
+      host.dataset.xmin = String(u.scales.x.min);
+      host.dataset.xmax = String(u.scales.x.max);
       const t = T[Math.max(state.row, 0)];
       const x = u.valToPos(t, 'x');
       cursorLine.style.display = t < u.scales.x.min || t > u.scales.x.max ? 'none' : '';
@@ -605,7 +620,7 @@
   }
 
   function buildCharts() {
-    const profile = makeChart($('profile'), ['altitude_ft'], 200, { legend: false, colours: ['#4fc3f7'] });
+    const profile = makeChart($('profile'), ['altitude_ft'], 180, { legend: false, colours: ['#4fc3f7'] });
     const dot = el('div', { class: 'nowdot' }, profile.u.over);
     const placeLine = profile.place;
     profile.place = () => {
