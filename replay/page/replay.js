@@ -254,7 +254,7 @@
       { ch: 'slat_norm', label: 'slats', min: 0, max: 1, vertical: false, readout: 2 },
       { ch: 'speed_brake_norm', label: 'sp. brake', min: 0, max: 1, vertical: false, readout: 2 },
     ]);
-    el('div', { class: 'sub', text: 'positions 0 up / in .. 1 down / out' }, host);
+    el('div', { class: 'sub', text: '0 up / in .. 1 down / out' }, host);
     return (row) => {
       for (const l of legs) {
         const v = value(l.ch, row);
@@ -278,7 +278,7 @@
       { ch: 'stabilator_norm', label: 'stab', min: -1, max: 1, centre: true },
     ]);
     const pedals = el('div', { class: 'pedals' }, host);
-    const updatePedals = bars(pedals, [{ ch: 'pedals', label: 'pedals (right +)', min: -1, max: 1, vertical: false, centre: true }]);
+    const updatePedals = bars(pedals, [{ ch: 'pedals', label: 'pedals, right +', min: -1, max: 1, vertical: false, centre: true }]);
     return (row) => {
       const x = clamp(value('stick_roll', row) || 0, -1, 1), y = clamp(value('stick_pitch', row) || 0, -1, 1);
       dot.style.left = `${50 + x * 45}%`;
