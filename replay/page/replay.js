@@ -227,6 +227,7 @@
     });
     return (row) => items.forEach(({ b, fill }) => {
       const v = value(b.ch, row);
+      fill.hidden = !Number.isFinite(v);
       const f = Number.isFinite(v) ? clamp((v - b.min) / (b.max - b.min), 0, 1) : 0;
       const prop = b.vertical === false ? 'width' : 'height';
       if (b.centre) {
@@ -258,9 +259,9 @@
     return (row) => {
       for (const l of legs) {
         const v = value(l.ch, row);
-        const st = v >= 1 ? 'down' : v <= 0 ? 'up' : 'transit';
+        const st = v >= 1 ? 'down' : v <= 0 ? 'up' : Number.isFinite(v) ? 'transit' : 'unknown';
         l.b.dataset.state = st;
-        l.st.textContent = st === 'down' ? 'DOWN' : st === 'up' ? 'UP' : 'TRANSIT';
+        l.st.textContent = { down: 'DOWN', up: 'UP', transit: 'TRANSIT', unknown: '' }[st];
       }
       update(row);
     };
@@ -366,7 +367,10 @@
   function buildTrack() {
     const canvas = $('track');
     const east = data.east_m, north = data.north_m;
-    if (!east || !north) return;
+    if (!east || !north) {
+      canvas.replaceWith(el('p', { class: 'dim', text: 'The time series has no north_m and east_m.' }));
+      return;
+    }
     let minE = Infinity, maxE = -Infinity, minN = Infinity, maxN = -Infinity;
     for (let i = 0; i < N; ++i) {
       minE = Math.min(minE, east[i]); maxE = Math.max(maxE, east[i]);
@@ -620,15 +624,19 @@
   }
 
   function buildCharts() {
-    const profile = makeChart($('profile'), ['altitude_ft'], 180, { legend: false, colours: ['#4fc3f7'] });
-    const dot = el('div', { class: 'nowdot' }, profile.u.over);
-    const placeLine = profile.place;
-    profile.place = () => {
-      placeLine();
-      const row = Math.max(state.row, 0);
-      const y = profile.u.valToPos(value('altitude_ft', row), 'ft');
-      dot.style.transform = `translate(${profile.u.valToPos(T[row], 'x')}px, ${y}px)`;
-    };
+    if (data.altitude_ft) {
+      const profile = makeChart($('profile'), ['altitude_ft'], 180, { legend: false, colours: ['#4fc3f7'] });
+      const dot = el('div', { class: 'nowdot' }, profile.u.over);
+      const placeLine = profile.place;
+      profile.place = () => {
+        placeLine();
+        const row = Math.max(state.row, 0);
+        const y = profile.u.valToPos(value('altitude_ft', row), units.altitude_ft || '_');
+        dot.style.transform = `translate(${profile.u.valToPos(T[row], 'x')}px, ${y}px)`;
+      };
+    } else {
+      el('p', { class: 'dim', text: 'The time series has no altitude_ft.' }, $('profile'));
+    }
     for (const c of DEFAULT_CHARTS) addChartCard(c);
     const add = $('add-chart');
     fillChannelSelect(add, 'a channel...');
@@ -642,7 +650,8 @@
 
   function buildReport() {
     $('name').textContent = meta.name;
-    $('scenario').textContent = meta.scenario || meta.csv;
+    $('scenario').textContent = (meta.scenario || meta.csv).split('/').pop();
+    $('scenario').title = meta.scenario || meta.csv;
     const list = $('events');
     for (const e of meta.events) {
       const li = el('li', {}, list);

@@ -68,14 +68,14 @@ after(async () => {
   if (browser) await browser.close();
 });
 
-async function openPage(viewport = { width: 1280, height: 800 }, fragment = '') {
+async function openPage(viewport = { width: 1280, height: 800 }, fragment = '', url = pageUrl) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') problems.push(`console ${m.type()}: ${m.text()}`); });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  page.on('request', (r) => { if (r.url().split('#')[0] !== pageUrl) problems.push(`request: ${r.url()}`); });
+  page.on('request', (r) => { if (r.url().split('#')[0] !== url) problems.push(`request: ${r.url()}`); });
   page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
-  await page.goto(pageUrl + fragment);
+  await page.goto(url + fragment);
   await page.waitForSelector('body[data-ready="1"]', { timeout: 20000 });
   return { page, context };
 }
@@ -304,6 +304,25 @@ test('on a phone-sized window the page fits its width', async () => {
   assert.ok(panel.x >= 0 && panel.x + panel.width <= 390);
   const readout = await page.locator('[data-ch="ias_kt"]').boundingBox();
   assert.ok(readout.x >= 0 && readout.x + readout.width <= 390, 'the readouts are on screen');
+  await context.close();
+});
+
+test('a run of a few channels makes a page that shows them and marks the rest missing', async () => {
+  const dir = path.join(outDir, 'partial');
+  execFileSync(hostBin, ['takeoff', '--channels', 'time_s,ias_kt,flags', '--duration', '5', '--out', dir,
+                         '--no-plots', '--quiet'], { stdio: 'pipe' });
+  const partial = readCsv(path.join(dir, 'takeoff.csv'));
+  const last = partial.rows.length - 1;
+  const { page, context } = await openPage(undefined, `#t=${partial.time(last)}`,
+                                           `file://${path.resolve(dir, 'takeoff.html')}`);
+  const s = await shown(page);
+  assert.equal(s.slider, last);
+  for (const r of s.readouts) {
+    if (r.ch === 'ias_kt') assert.equal(Number.parseFloat(r.text), Number(partial.num(last, 'ias_kt').toFixed(0)));
+    else assert.equal(r.text, 'n/a', `${r.ch} is not in the time series`);
+  }
+  for (const l of s.lamps) assert.equal(l.lit, partial.flags(last)[l.flag], `lamp ${l.flag}`);
+  assert.deepEqual(Object.values(s.legs), ['unknown', 'unknown', 'unknown']);
   await context.close();
 });
 
