@@ -6,7 +6,8 @@
 //   node replay/make_page.mjs RUN.csv [--out RUN.html] [--events FILE] [--summary FILE]
 //
 // By default the events and the summary are RUN_events.csv and RUN_summary.txt beside the
-// CSV (the offline host writes both); a missing one leaves its part of the page empty.
+// CSV (the offline host writes both). Without the events file the events are read from the
+// summary; without either, that part of the page stays empty.
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -146,7 +147,6 @@ function readTimeSeries(file) {
 
 // The offline host's events file: a header, then "time_s,text" with the text quoted.
 function readEvents(file) {
-  if (!fs.existsSync(file)) return [];
   const events = [];
   const lines = fs.readFileSync(file, 'utf8').split('\n').slice(1);
   for (const line of lines) {
@@ -157,6 +157,15 @@ function readEvents(file) {
     events.push({ t: Number.parseFloat(line.slice(0, comma)), text });
   }
   return events;
+}
+
+// Without an events file, the events as the summary lists them (to a tenth of a second):
+// the lines under "Events" up to the first blank one.
+function eventsFromSummary(summary) {
+  const block = /\nEvents\n((?:.+\n?)*)/.exec(summary);
+  if (!block) return [];
+  return block[1].split('\n').map((l) => /^\s*(-?[\d.]+) s {2}(.*)$/.exec(l))
+    .filter(Boolean).map((m) => ({ t: Number.parseFloat(m[1]), text: m[2] }));
 }
 
 // JSON that is safe inside a script element.
@@ -170,7 +179,7 @@ function main() {
   const summary = fs.existsSync(args.summary) ? fs.readFileSync(args.summary, 'utf8') : '';
   const scenarioLine = /Scenario (.*?): [\d.]+ s flown/.exec(summary);
   const scenarioPath = scenarioLine ? scenarioLine[1] : '';
-  const name = path.basename(scenarioPath || args.csv).replace(/\.(scn|csv)$/, '');
+  const name = path.basename(args.csv).replace(/\.csv$/, '');
   const meta = {
     name,
     scenario: scenarioPath,
@@ -179,7 +188,7 @@ function main() {
     columns: series.columns,
     flags: series.flagChanges,
     lamps: LAMPS,
-    events: readEvents(args.events),
+    events: fs.existsSync(args.events) ? readEvents(args.events) : eventsFromSummary(summary),
     summary,
   };
   const data = zlib.gzipSync(series.bytes, { level: 9 }).toString('base64');

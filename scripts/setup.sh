@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          liblua5.1-0-dev lua5.1 python3 python3-matplotlib chromium)
+          liblua5.1-0-dev lua5.1 luarocks python3 python3-matplotlib chromium)
 # Node may come from elsewhere than Debian; only a missing one is installed.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)

@@ -2,7 +2,7 @@
 // its page; headless Chromium opens the file and the page must show what the time series
 // holds at each moment it is moved to.
 //
-//   node replay_page_test.mjs OFFLINE_HOST OUT_DIR
+//   node replay_page_test.mjs OFFLINE_HOST OFFLINE_PAIR OUT_DIR
 //
 // Chromium is Debian's (/usr/bin/chromium, or $KESTRUM_CHROMIUM); without it the test fails.
 import { test, before, after } from 'node:test';
@@ -16,7 +16,7 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const replayDir = path.join(here, '..', '..', 'replay');
 const require = createRequire(path.join(replayDir, 'package.json'));
-const [hostBin, outDir] = process.argv.slice(2);
+const [hostBin, pairBin, outDir] = process.argv.slice(2);
 const chromiumPath = process.env.KESTRUM_CHROMIUM || '/usr/bin/chromium';
 
 let chromium, PNG;
@@ -26,7 +26,7 @@ try {
 } catch (e) {
   throw new Error(`the browser test's packages are missing (${e.message}): run scripts/setup.sh`);
 }
-if (!hostBin || !outDir) throw new Error('usage: replay_page_test.mjs OFFLINE_HOST OUT_DIR');
+if (!outDir) throw new Error('usage: replay_page_test.mjs OFFLINE_HOST OFFLINE_PAIR OUT_DIR');
 if (!fs.existsSync(chromiumPath))
   throw new Error(`no browser at ${chromiumPath}: scripts/setup.sh installs Debian's chromium`);
 
@@ -324,6 +324,21 @@ test('a run of a few channels makes a page that shows them and marks the rest mi
   for (const l of s.lamps) assert.equal(l.lit, partial.flags(last)[l.flag], `lamp ${l.flag}`);
   assert.deepEqual(Object.values(s.legs), ['unknown', 'unknown', 'unknown']);
   await context.close();
+});
+
+test('a paired run makes a page for each instance, with the events of its summary', async () => {
+  const dir = path.join(outDir, 'pair');
+  execFileSync(pairBin, ['takeoff', '--duration', '45', '--out', dir, '--no-plots'], { stdio: 'pipe' });
+  for (const role of ['master', 'follower']) {
+    const { page, context } = await openPage(undefined, '', `file://${path.resolve(dir, `takeoff_${role}.html`)}`);
+    assert.equal(await page.textContent('#name'), `takeoff_${role}`);
+    const listed = await page.$$eval('#events li', (li) => li.map((e) => e.textContent));
+    assert.ok(listed.some((e) => /^\s*\d+\.\d s lift-off at/.test(e)), `${role}: lift-off listed in ${listed}`);
+    const series = readCsv(path.join(dir, `takeoff_${role}.csv`));
+    const s = await shown(page);
+    assert.equal(Number.parseFloat(s.readouts.find((r) => r.ch === 'ias_kt').text), Number(series.num(0, 'ias_kt').toFixed(0)));
+    await context.close();
+  }
 });
 
 test('no request beyond the page itself, no console error', () => {
