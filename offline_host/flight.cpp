@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "host_link/host_contract.h"
 #include "offline_host/atmosphere.h"
 #include "standin_host/standin.h"
 
@@ -11,33 +12,36 @@ namespace offline {
 
 namespace {
 
-// Parameter indices of ed_fm_get_param.
+// Parameter indices of ed_fm_get_param, from the shared contract.
 enum Param : unsigned {
-    kParamStarterPct = 2,
-    kParamStarterFuelFlow = 14,
-    kParamEngineSpeed = 100,   // N / 100
-    kParamN1 = 101,            // N1 / 100
-    kParamEgt = 112,
-    kParamFuelFlow = 113,
-    kParamNoseLeg = 2002,
-    kParamSteering = 2005,
-    kParamLeftBrake = 2011,
-    kParamLeftLeg = 2012,
-    kParamRightBrake = 2021,
-    kParamRightLeg = 2022,
-    kParamBleed = 2102,
-    kParamCabinDp = 2131,
-    kParamStabilator = 10004,
-    kParamAileron = 10005,
-    kParamRudder = 10006,
+    kParamStarterPct = kestrum::param::kStarterPct,
+    kParamStarterFuelFlow = kestrum::param::kStarterFuelFlow,
+    kParamEngineSpeed = kestrum::param::kEngineRatio,  // N / 100
+    kParamN1 = kestrum::param::kN1Ratio,               // N1 / 100
+    kParamEgt = kestrum::param::kEgt,
+    kParamFuelFlow = kestrum::param::kFuelFlow,
+    kParamNoseLeg = kestrum::param::kNoseLeg,
+    kParamSteering = kestrum::param::kSteering,
+    kParamLeftBrake = kestrum::param::kLeftBrake,
+    kParamLeftLeg = kestrum::param::kLeftLeg,
+    kParamRightBrake = kestrum::param::kRightBrake,
+    kParamRightLeg = kestrum::param::kRightLeg,
+    kParamBleed = kestrum::param::kBleedPressure,
+    kParamCabinDp = kestrum::param::kCabinDifferentialPressure,
+    kParamStabilator = kestrum::param::kStabilator,
+    kParamAileron = kestrum::param::kAileron,
+    kParamRudder = kestrum::param::kRudder,
 };
 
 // Outside-model arguments read for the record.
-constexpr int kArgFlap = 9, kArgSlat = 13, kArgCanopy = 38, kArgSpeedBrake = 500;
+constexpr int kArgFlap = kestrum::outside_arg::kFlapsA, kArgSlat = kestrum::outside_arg::kSlatsB;
+constexpr int kArgCanopy = kestrum::outside_arg::kCanopy;
+constexpr int kArgSpeedBrake = kestrum::outside_arg::kSpeedBrake;
 
 // Pilot axis commands.
-constexpr int kCommandPitch = 2001, kCommandRoll = 2002, kCommandYaw = 2003;
-constexpr int kCommandThrottle = 2004, kCommandBrakes = 2101;
+constexpr int kCommandPitch = kestrum::cmd::kPitchAxis, kCommandRoll = kestrum::cmd::kRollAxis;
+constexpr int kCommandYaw = kestrum::cmd::kYawAxis, kCommandThrottle = kestrum::cmd::kThrottleAxis;
+constexpr int kCommandBrakes = kestrum::cmd::kToeBrakes;
 constexpr double kAxisSteps = 8192.0;  // per unit of axis travel
 
 // Points of the airframe that must never touch the runway (plug-in body frame): nose,
@@ -79,7 +83,7 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     gear_ = GearCommand{};
     last_rate_ = Vec3{};
     autopilot_ = Autopilot{};
-    command_count_ = 0;
+    command_count_ = sent_command_count_ = 0;
     next_step_ = 0;
     step_armed_s_ = 0.0;
     figures_ = FlightFigures{};
@@ -252,7 +256,12 @@ void Flight::Pilot() {
     RunAutopilot(autopilot_, sample_, runway_, dt_, controls_);
 
     const PluginApi& fm = link_.api();
-    for (int i = 0; i < queued; ++i) fm.set_command(scripted[i].number, scripted[i].value);
+    sent_command_count_ = 0;
+    auto send = [&](int number, float value) {
+        sent_commands_[sent_command_count_++] = {number, value};
+        fm.set_command(number, value);
+    };
+    for (int i = 0; i < queued; ++i) send(scripted[i].number, scripted[i].value);
     // Axis commands go out when an axis moves, as the simulator sends them. An axis
     // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
     // still sends nothing.
@@ -273,10 +282,9 @@ void Flight::Pilot() {
         {now.brakes, sent_.brakes, kCommandBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
     };
     for (const auto& ax : axes)
-        if (ax.now != ax.sent) fm.set_command(ax.command, ax.value);
+        if (ax.now != ax.sent) send(ax.command, ax.value);
     sent_ = now;
-    for (int i = 0; i < command_count_; ++i)
-        fm.set_command(commands_[i].number, commands_[i].value);
+    for (int i = 0; i < command_count_; ++i) send(commands_[i].number, commands_[i].value);
     command_count_ = 0;
 }
 
@@ -482,6 +490,12 @@ void Flight::Event(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(e.text, sizeof e.text, format, args);
     va_end(args);
+}
+
+void Flight::End(const char* reason) {
+    if (end_reason_) return;
+    end_reason_ = reason;
+    link_.api().release();
 }
 
 bool Flight::Step() {
