@@ -28,10 +28,3 @@ if(KESTRUM_SANITIZE)
     -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-
-if(KESTRUM_FUZZ)
-  # The host calls each export through its own declaration of it (a record by reference
-  # where the plug-in takes an address): the same call on both ABIs, but another function
-  # type to clang's check of indirect calls.
-  add_compile_options(-fno-sanitize=function)
-endif()

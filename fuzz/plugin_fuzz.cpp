@@ -22,9 +22,9 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_target.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
+#include "host_link/host_interface.h"
 #include "standin_host/standin.h"
-#include "tests/support/exports.h"
 
 namespace {
 
@@ -36,23 +36,9 @@ constexpr int kCockpitArgsExact = 314;  // the cockpit's is 313
 
 struct Plugin {
     void* handle = nullptr;
-    kt::Exports fm{};
+    kestrum::HostExports fm{};
     kestrum::Global_Params* g = nullptr;
 };
-
-// Every export of kt::Exports, bound by its name.
-#define FUZZ_PLUGIN_EXPORTS(X)                                                              \
-    X(simulate) X(set_atmosphere) X(set_current_mass_state) X(set_current_state)            \
-    X(set_current_state_body_axis) X(set_surface) X(suspension_feedback) X(set_command)     \
-    X(add_local_force) X(add_local_force_component) X(add_local_moment) X(get_param)        \
-    X(get_shake_amplitude) X(set_draw_args_v2) X(set_fc3_cockpit_draw_args_v2)              \
-    X(change_mass) X(get_internal_fuel) X(set_internal_fuel) X(refueling_add_fuel)          \
-    X(get_external_fuel) X(set_external_fuel) X(unlimited_fuel) X(on_damage)                \
-    X(need_to_be_repaired) X(repair) X(set_immortal) X(cold_start) X(hot_start)             \
-    X(hot_start_in_air) X(release) X(set_plugin_data_install_path)                          \
-    X(push_simulation_event) X(pop_simulation_event) X(configure) X(set_property_numeric)   \
-    X(set_property_string) X(set_easy_flight) X(on_planned_failure) X(enable_debug_info)    \
-    X(make_balance)
 
 Plugin g_plugin;
 bool g_long_life = false;
@@ -64,19 +50,13 @@ bool g_plausible = true;
     std::abort();
 }
 
-template <typename F>
-void Bind(F& fn, const char* name) {
-    fn = reinterpret_cast<F>(dlsym(g_plugin.handle, name));
-    if (fn == nullptr) Fail(name);
-}
-
 void Load() {
     standin::Reset();
     g_plugin.handle = fuzz::LoadAtFirstAddress(KESTRUM_PLUGIN_PATH, "ed_fm_simulate");
     if (g_plugin.handle == nullptr) Fail("cannot load the plug-in");
-#define FUZZ_BIND(field) Bind(g_plugin.fm.field, "ed_fm_" #field);
-    FUZZ_PLUGIN_EXPORTS(FUZZ_BIND)
-#undef FUZZ_BIND
+    const char* missing = kestrum::BindHostExports(
+        g_plugin.fm, [](const char* name) { return dlsym(g_plugin.handle, name); });
+    if (missing != nullptr) Fail(missing);
     g_plugin.g = static_cast<kestrum::Global_Params*>(dlsym(g_plugin.handle, "G_Params"));
     if (g_plugin.g == nullptr) Fail("no G_Params");
     g_plausible = true;
@@ -332,10 +312,10 @@ void Surface(Input& in) {
 }
 
 void Suspension(Input& in, int leg) {
-    kt::Suspension s{};
+    kestrum::SuspensionRecord s{};
     for (double& v : s.values) v = Value(in, -1.0, 1.0);
-    s.values[7] = Value(in, 0.0, 0.6);     // compression, byte offset 56
-    s.values[8] = Value(in, -50.0, 50.0);  // feedback, byte offset 64
+    s.values[kestrum::kStrutCompressionSlot] = Value(in, 0.0, 0.6);
+    s.values[kestrum::kLegFeedbackSlot] = Value(in, -50.0, 50.0);
     g_plugin.fm.suspension_feedback(leg, &s);
 }
 
@@ -397,7 +377,7 @@ void Frame(Input& in) {
 }
 
 void Call(Input& in) {
-    const kt::Exports& fm = g_plugin.fm;
+    const kestrum::HostExports& fm = g_plugin.fm;
     std::vector<char> text, text2;
     switch (in.Pick(24)) {
         case 0: Simulate(Value(in, 0.0, 0.05)); break;
@@ -461,12 +441,12 @@ void Call(Input& in) {
         case 17: fm.release(); break;
         case 18: fm.set_plugin_data_install_path(Text(in, text)); break;
         case 19: {
-            kt::SimEvent e{};
+            kestrum::SimEvent e{};
             e.type = in.Byte() < 160 ? 4u : in.U32();
             for (float& p : e.params) p = FloatValue(in, -100.0, 100.0);
-            fm.push_simulation_event(e);
-            kt::SimEvent out{};
-            fm.pop_simulation_event(out);
+            fm.push_simulation_event(&e);
+            kestrum::SimEvent out{};
+            fm.pop_simulation_event(&out);
             break;
         }
         case 20:

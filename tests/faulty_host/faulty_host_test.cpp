@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/global_params.h"
-#include "plugin/host_services.h"
-#include "tests/support/exports.h"
+#include "host_link/global_params.h"
+#include "host_link/host_interface.h"
+#include "host_link/host_services.h"
 
 #if !defined(FAULTY_HOST_NO_MODULES)
 #include "standin_host/standin.h"
@@ -62,17 +62,9 @@ public:
 #endif
         handle_ = dlopen(KESTRUM_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
         if (handle_ == nullptr) std::abort();
-#define FAULTY_BIND(field) \
-    fm.field = reinterpret_cast<decltype(fm.field)>(dlsym(handle_, "ed_fm_" #field));
-        FAULTY_BIND(simulate) FAULTY_BIND(set_atmosphere) FAULTY_BIND(set_current_mass_state)
-        FAULTY_BIND(set_current_state) FAULTY_BIND(set_current_state_body_axis)
-        FAULTY_BIND(set_surface) FAULTY_BIND(suspension_feedback) FAULTY_BIND(set_command)
-        FAULTY_BIND(add_local_force_component) FAULTY_BIND(add_local_moment)
-        FAULTY_BIND(set_draw_args_v2) FAULTY_BIND(set_fc3_cockpit_draw_args_v2)
-        FAULTY_BIND(get_param) FAULTY_BIND(cold_start) FAULTY_BIND(hot_start)
-        FAULTY_BIND(hot_start_in_air) FAULTY_BIND(release)
-        FAULTY_BIND(set_plugin_data_install_path) FAULTY_BIND(change_mass)
-#undef FAULTY_BIND
+const char* missing = kestrum::BindHostExports(
+            fm, [this](const char* name) { return dlsym(handle_, name); });
+        if (missing != nullptr) std::abort();
         g = static_cast<kestrum::Global_Params*>(dlsym(handle_, "G_Params"));
     }
     ~Plugin() {
@@ -80,7 +72,7 @@ public:
         EXPECT_EQ(dlopen(KESTRUM_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
             << "the plug-in stays loaded";
     }
-    kt::Exports fm{};
+    kestrum::HostExports fm{};
     kestrum::Global_Params* g = nullptr;
 
 private:
@@ -107,7 +99,7 @@ float Panel(int panel, float position) {
 }
 
 void Frames(Plugin& p, Flight& f, int n, bool airborne) {
-    const kt::Exports& fm = p.fm;
+    const kestrum::HostExports& fm = p.fm;
     for (int i = 0; i < n; ++i, ++f.frames) {
         const double altitude = airborne ? 3000.0 : 10.0;
         fm.set_atmosphere(altitude, 268.65, 328.6, 0.909, 70121.0, 2.0, 0.0, -1.0);
@@ -117,8 +109,8 @@ void Frames(Plugin& p, Flight& f, int n, bool airborne) {
                                        0.5, 0.04, 0.0, airborne ? 0.04 : 0.0, 0.0);
         fm.set_surface(0.0, 0.0, 1, 0.0, 1.0, 0.0);
         fm.set_current_mass_state(8000.0, 0.0, 0.0, 0.0, 2.5e4, 1.2e5, 1.0e5);
-        kt::Suspension s{};
-        s.values[7] = airborne ? 0.0 : 0.12;
+        kestrum::SuspensionRecord s{};
+        s.values[kestrum::kStrutCompressionSlot] = airborne ? 0.0 : 0.12;
         for (int leg = 0; leg < 3; ++leg) fm.suspension_feedback(leg, &s);
         fm.set_command(2001, kPitchCommand);
         fm.set_command(2003, kYawCommand);
