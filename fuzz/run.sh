@@ -4,9 +4,11 @@
 #
 #   fuzz/run.sh build [DIR]        the fuzzing build only (default DIR: build-fuzz)
 #   fuzz/run.sh short [DIR]        each target from its seed corpus and regression inputs,
-#                                  a fixed seed, FUZZ_SECONDS each (default 40 for the plug-in,
-#                                  25 for the others); the committed corpus is not changed;
-#                                  fails on the first finding
+#                                  a fixed seed, one long life (a fresh one can end a process
+#                                  early, see fuzz/reload_address.cpp), FUZZ_SECONDS each
+#                                  (default 40 for the plug-in, 25 for the others); the
+#                                  committed corpus is not changed; fails on the first finding
+#                                  and keeps it in fuzz/regressions/<target>/
 #   fuzz/run.sh long [options]     a long run on all cores:
 #        --workers N   processes in all (default: every core)
 #        --minutes M   how long (default 60)
