@@ -121,7 +121,13 @@ long)
             [[ -f $f ]] || continue
             mkdir -p "$root/fuzz/regressions/$target"
             cp "$f" "$root/fuzz/regressions/$target/"
-            echo "    finding: fuzz/regressions/$target/$(basename "$f")"
+            # Whether the input alone, in a fresh life, shows the fault again.
+            if "$dir/bin/${target}_replay" "$f" >/dev/null 2>&1; then
+                again="does not fail alone in a fresh life"
+            else
+                again="fails alone in a fresh life"
+            fi
+            echo "    finding: fuzz/regressions/$target/$(basename "$f") ($again)"
         done
     done
     ;;
