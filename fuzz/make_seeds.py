@@ -7,16 +7,28 @@ import random
 HERE = os.path.dirname(os.path.abspath(__file__))
 rng = random.Random(20)
 
-# Plug-in program opcodes (plugin_fuzz.cpp, Call): the byte modulo 24.
+# Plug-in program opcodes (plugin_fuzz.cpp, Call): the byte modulo 24; from WILD on, the
+# call's doubles come from the whole palette, each after a mode byte.
 SIMULATE, ATMOSPHERE, COMMAND, DRAIN, MOMENT, DRAW_ARGS = 0, 1, 7, 9, 10, 12
 START, RELEASE, INSTALL, HOST, FRAMES = 16, 17, 18, 22, 23
+WILD = 192
 
 
 def plausible(n):
-    """n plausible values: a mode byte below 176, then two bytes of the value."""
+    """n values of a plain call: two bytes each, within the value's plausible range."""
     out = []
     for _ in range(n):
-        out += [rng.randrange(176), rng.randrange(256), rng.randrange(256)]
+        out += [rng.randrange(256), rng.randrange(256)]
+    return out
+
+
+def wild(n):
+    """n values of a wild call: a mode byte (from 184: the palette) and its bytes."""
+    out = []
+    for _ in range(n):
+        mode = rng.choice([0, 100, 176, 177, 184, 200, 230, 250])
+        out += [mode] + ([rng.randrange(40)] if mode >= 184 else
+                         [rng.randrange(256), rng.randrange(256)])
     return out
 
 
@@ -52,8 +64,10 @@ def plugin_seeds():
     write("plugin", "no_install_path", [START, 0] + frames(6, drain=False) + frames(2))
     write("plugin", "not_master", install + [HOST, 0, 0, HOST, 8, 1, 3, 0, 200, 200, 1]
           + [START, 1] + frames(6))
+    write("plugin", "wild_frames", install + [START, 0] + frames(2) +
+          sum(([FRAMES + WILD, 0, 0xff] + wild(120) for _ in range(4)), []) + frames(2))
     write("plugin", "commands", install + [START, 1] +
-          sum(([COMMAND, rng.randrange(200), 0, rng.randrange(176), 9, 9]
+          sum(([COMMAND, rng.randrange(200), 0, rng.randrange(256), 9, 9]
                for _ in range(40)), []) + frames(4))
 
 

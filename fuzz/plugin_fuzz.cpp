@@ -44,6 +44,9 @@ Plugin g_plugin;
 bool g_long_life = false;
 // Cleared by the first argument outside its plausible range; a fresh load sets it again.
 bool g_plausible = true;
+// Whether the call being read takes its doubles from the whole palette (else each lies in
+// its plausible range, so that whole plausible programs are common).
+bool g_wild = false;
 
 [[noreturn]] void Fail(const char* what, double value = 0.0) {
     std::fprintf(stderr, "ERROR: plugin_fuzz: %s (%.17g)\n", what, value);
@@ -71,9 +74,11 @@ void Unload() {
         Fail("the plug-in did not unload");
 }
 
-// A double for an argument whose plausible range is [lo, hi]: mostly a value in the range,
-// sometimes one of the palette, which clears the plausible flag when it lies outside.
+// A double for an argument whose plausible range is [lo, hi]: in a wild call mostly a
+// value in the range, sometimes one of the palette, which clears the plausible flag when it
+// lies outside; otherwise always one in the range.
 double Value(Input& in, double lo, double hi) {
+    if (!g_wild) return lo + (hi - lo) * (in.U16() / 65535.0);
     const std::uint8_t mode = in.Byte();
     double v;
     if (mode < 176) {
@@ -379,7 +384,9 @@ void Frame(Input& in) {
 void Call(Input& in) {
     const kestrum::HostExports& fm = g_plugin.fm;
     std::vector<char> text, text2;
-    switch (in.Pick(24)) {
+    const std::uint8_t op = in.Byte();
+    g_wild = op >= 24 * 8;  // a quarter of the calls
+    switch (op % 24) {
         case 0: Simulate(Value(in, 0.0, 0.05)); break;
         case 1: Atmosphere(in); break;
         case 2: MassState(in); break;
