@@ -40,6 +40,9 @@ struct FlightFigures {
     bool crashed = false;
 };
 
+// How a flight ended; each has its exit status (offline_host/exit_codes.h).
+enum class FlightEnd { Running, Duration, Stop, Crash, NotANumber, PluginFault, Interrupted };
+
 constexpr double kFeetMarks[4] = {1000, 2000, 5000, 10000};
 constexpr int kMaxEvents = 96;
 constexpr int kMaxFrameCommands = 64;
@@ -61,6 +64,9 @@ public:
     const FlightEvent* events() const { return events_; }
     int event_count() const { return event_count_; }
     const char* end_reason() const { return end_reason_; }
+    FlightEnd end() const { return end_; }
+    // Ends the flight at this frame boundary (an interruption): the plug-in is released.
+    void Interrupt(const char* reason);
     const Scenario& scenario() const { return scenario_; }
     const PluginLink& plugin() const { return link_; }
     double dt() const { return dt_; }
@@ -86,6 +92,8 @@ private:
     void Observe();
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Crashed() const;
+    void End(FlightEnd end, const char* reason);
+    void PluginFault(const char* what);
 
     PluginLink link_;
     AircraftDefinition def_;
@@ -140,6 +148,8 @@ private:
     FlightEvent events_[kMaxEvents];
     int event_count_ = 0;
     const char* end_reason_ = nullptr;
+    FlightEnd end_ = FlightEnd::Running;
+    char fault_[120] = {};  // what the plug-in did wrong
     // Monitor memory.
     bool was_airborne_ = false, had_ground_ = false;
     double airborne_since_s_ = -1.0;

@@ -1,20 +1,30 @@
 // offline_host: flies Kestrum.so on a desk. See the README (offline host) for the options,
-// the scenario format and the outputs.
+// the scenario format, the outputs and the exit status.
 #include <dirent.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "offline_host/channel_info.h"
+#include "offline_host/exit_codes.h"
+#include "offline_host/expectations.h"
 #include "offline_host/flight.h"
+#include "offline_host/output_files.h"
+#include "offline_host/plugin_commands.h"
 #include "offline_host/report.h"
+#include "offline_host/suggest.h"
 
 extern char** environ;
 
@@ -28,19 +38,40 @@ using offline::Scenario;
 const char* const kUsage =
     "usage: offline_host [SCENARIO] [options]\n"
     "  SCENARIO          a scenario file, or the name of a built-in one (default: default)\n"
-    "  --out DIR         where the CSV and the plots go (default: out)\n"
+    "  --out DIR         where the CSV and the plots go (default: out; missing folders are\n"
+    "                    made)\n"
     "  --aircraft FILE   the host's aircraft definition (default: the scenario's, else\n"
     "                    the built-in kestrum.aircraft)\n"
-    "  --plugin FILE     the plug-in to fly (default: Kestrum.so beside the program)\n"
+    "  --plugin FILE     the plug-in to fly (default: ../lib/Kestrum.so from the program)\n"
     "  --duration S      fly S seconds at most (overrides the scenario)\n"
-    "  --sample S        time-series period in seconds (overrides the scenario)\n"
+    "  --sample S        time-series period in seconds (overrides the scenario); rounded\n"
+    "                    to a whole number of 6 ms frames, said when it is not one\n"
     "  --channels LIST   the time series' columns, comma-separated (default: all; the\n"
     "                    plots need the default)\n"
     "  --no-plots        write the CSV only\n"
     "  --quiet           no progress line\n"
-    "  --list            list the built-in scenarios\n";
+    "  --list            list the built-in scenarios\n"
+    "  --list-channels   list the time series' channels: name, unit, meaning\n"
+    "  --list-commands   list the plug-in's command numbers: number, what it does, value\n"
+    "  --version         the program's version\n"
+    "  --help            this text\n";
 
-std::string DataDir() { return OFFLINE_HOST_DATA_DIR; }
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void OnSignal(int signal) { g_signal = signal; }
+
+// The folder of the running program, from which it finds its plug-in and data.
+std::string ProgramDir() {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return ".";
+    exe[n] = '\0';
+    std::string dir(exe);
+    return dir.substr(0, dir.find_last_of('/'));
+}
+
+// Scenarios, the default aircraft and the plot script: <bin>/../share/kestrum.
+std::string DataDir() { return ProgramDir() + "/../share/kestrum"; }
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -58,9 +89,32 @@ std::string BaseName(const std::string& path) {
     return dot == std::string::npos ? b : b.substr(0, dot);
 }
 
-std::string ScenarioPath(const std::string& arg) {
+std::vector<std::string> BuiltInScenarios() {
+    std::vector<std::string> names;
+    const std::string dir = DataDir() + "/scenarios";
+    DIR* d = opendir(dir.c_str());
+    for (dirent* e = d ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".scn") == 0)
+            names.push_back(BaseName(name));
+    }
+    if (d) closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file, else a built-in scenario by name; empty (with the message) when neither.
+std::string ScenarioPath(const std::string& arg, std::string& error) {
     if (arg.find('/') != std::string::npos || Exists(arg)) return arg;
-    return DataDir() + "/scenarios/" + arg + ".scn";
+    const std::string builtin = DataDir() + "/scenarios/" + arg + ".scn";
+    if (Exists(builtin)) return builtin;
+    const std::vector<std::string> names = BuiltInScenarios();
+    std::vector<const char*> candidates;
+    for (const std::string& n : names) candidates.push_back(n.c_str());
+    candidates.push_back(nullptr);
+    error = "no scenario file or built-in scenario '" + arg + "'" +
+            offline::DidYouMean(arg, candidates.data()) + " (offline_host --list)";
+    return std::string();
 }
 
 int RunPlots(const std::string& csv, const std::string& out_dir, const std::string& prefix) {
@@ -74,69 +128,109 @@ int RunPlots(const std::string& csv, const std::string& out_dir, const std::stri
         0)
         return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ListScenarios() {
+    for (const std::string& name : BuiltInScenarios())
+        std::printf("%-14s %s/scenarios/%s.scn\n", name.c_str(), DataDir().c_str(), name.c_str());
+}
+
+void ListChannels() {
+    for (int i = 0; i < offline::kChannelInfoCount; ++i) {
+        const offline::ChannelInfo& c = offline::kChannelInfo[i];
+        std::printf("%-24s %-8s %s\n", c.name, c.unit, c.meaning);
+    }
+    std::printf("%-24s %-8s %s\n", "flags", "text",
+                "G_Params flags 0 .. 53 as 'f' and one 0/1 each (CSV only)");
+}
+
+void ListCommands() {
+    for (int i = 0; i < offline::kPluginCommandCount; ++i) {
+        const offline::PluginCommand& c = offline::kPluginCommands[i];
+        std::printf("%5d  %-58s %s\n", c.number, c.meaning, c.value);
+    }
+    std::puts("\npanel P POS: the value P + (POS + 2) / 8 ('command N panel P POS' in a "
+              "scenario)");
+}
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "offline_host: %s\n", message.c_str());
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace offline;
     std::string scenario_arg = "default", out_dir = "out", aircraft_arg, plugin_path, channels;
     double duration = -1.0, sample = -1.0;
     bool plots = true, quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "offline_host: %s needs %s\n%s", a.c_str(), what, kUsage);
-                std::exit(2);
+            if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) {
+                std::fprintf(stderr, "offline_host: %s needs %s%s%s%s\n%s", a.c_str(), what,
+                             i + 1 < argc ? ", found the option '" : "",
+                             i + 1 < argc ? argv[i + 1] : "", i + 1 < argc ? "'" : "", kUsage);
+                std::exit(kExitBadInput);
             }
             return argv[++i];
         };
-        auto seconds = [&](const char* what) {
+        auto seconds = [&](const char* what, double lo, double hi) {
             const char* v = value(what);
             char* end = nullptr;
             const double d = std::strtod(v, &end);
-            if (end == v || *end != '\0' || !(d > 0.0)) {
-                std::fprintf(stderr, "offline_host: %s needs %s, found '%s'\n", a.c_str(), what, v);
-                std::exit(2);
+            if (end == v || *end != '\0' || !(d >= lo && d <= hi)) {
+                std::fprintf(stderr, "offline_host: %s needs %s, found '%.40s'\n", a.c_str(), what,
+                             v);
+                std::exit(kExitBadInput);
             }
             return d;
         };
-        if (a == "--out") out_dir = value("a directory");
+        if (a == "--out") out_dir = value("a folder");
         else if (a == "--aircraft") aircraft_arg = value("a file");
         else if (a == "--plugin") plugin_path = value("a file");
-        else if (a == "--duration") duration = seconds("a positive number of seconds");
-        else if (a == "--sample") sample = seconds("a positive number of seconds");
+        else if (a == "--duration")
+            duration = seconds("a duration above 0, at most 86400 s", 1e-9, 86400.0);
+        else if (a == "--sample")
+            sample = seconds("a sample period of at least one 0.006 s frame, at most 60 s",
+                             kHostFrameS - 1e-12, 60.0);
         else if (a == "--channels") channels = value("a list of channel names");
         else if (a == "--no-plots") plots = false;
         else if (a == "--quiet") quiet = true;
-        else if (a == "--help" || a == "-h") { std::fputs(kUsage, stdout); return 0; }
-        else if (a == "--list") {
-            const std::string dir = DataDir() + "/scenarios";
-            DIR* d = opendir(dir.c_str());
-            for (dirent* e = d ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
-                const std::string name = e->d_name;
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".scn") == 0)
-                    std::printf("%-14s %s/%s\n", BaseName(name).c_str(), dir.c_str(), name.c_str());
-            }
-            if (d) closedir(d);
-            return 0;
+        else if (a == "--help" || a == "-h") {
+            std::printf("%s\n%s", kUsage, kExitCodeHelp);
+            return kExitOk;
+        } else if (a == "--version") {
+            std::printf("offline_host %s\n", OFFLINE_HOST_VERSION);
+            return kExitOk;
+        } else if (a == "--list") {
+            ListScenarios();
+            return kExitOk;
+        } else if (a == "--list-channels") {
+            ListChannels();
+            return kExitOk;
+        } else if (a == "--list-commands") {
+            ListCommands();
+            return kExitOk;
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "offline_host: unknown option %s\n%s", a.c_str(), kUsage);
-            return 2;
+            return kExitBadInput;
         } else {
             scenario_arg = a;
         }
     }
 
-    const std::string scenario_path = ScenarioPath(scenario_arg);
+    // Everything that can fail before flying is checked before any output is opened.
+    std::string error;
+    const std::string scenario_path = ScenarioPath(scenario_arg, error);
+    if (scenario_path.empty()) return Fail(kExitBadInput, error);
     Scenario scenario;
     ParseError err;
-    if (!offline::ParseScenario(scenario_path, scenario, err)) {
-        std::fprintf(stderr, "offline_host: %s\n", err.Text().c_str());
-        return 1;
-    }
+    if (!ParseScenario(scenario_path, scenario, err)) return Fail(kExitBadInput, err.Text());
     if (duration > 0) scenario.duration_s = duration;
     if (sample > 0) scenario.sample_s = sample;
     std::string aircraft_path = DataDir() + "/kestrum.aircraft";
@@ -146,43 +240,56 @@ int main(int argc, char** argv) {
                             : DirOf(scenario_path) + "/" + scenario.aircraft_path;
     if (!aircraft_arg.empty()) aircraft_path = aircraft_arg;
     AircraftDefinition aircraft;
-    if (!offline::LoadAircraftDefinition(aircraft_path, aircraft, err)) {
-        std::fprintf(stderr, "offline_host: %s\n", err.Text().c_str());
-        return 1;
-    }
-    if (plugin_path.empty()) plugin_path = offline::DefaultPluginPath();
-
-    mkdir(out_dir.c_str(), 0777);
-    const std::string prefix = BaseName(scenario_path);
-    const std::string csv_path = out_dir + "/" + prefix + ".csv";
-    offline::TimeSeries csv;
-    std::string error;
-    if (!csv.Open(csv_path, channels, error)) {
-        std::fprintf(stderr, "offline_host: %s\n", error.c_str());
-        return 1;
-    }
+    if (!LoadAircraftDefinition(aircraft_path, aircraft, err) ||
+        !CheckScenarioForAircraft(scenario, aircraft, err))
+        return Fail(kExitBadInput, err.Text());
+    if (plugin_path.empty()) plugin_path = DefaultPluginPath();
 
     static Flight flight;  // large: the host's argument arrays
-    if (!flight.Start(scenario, aircraft, plugin_path, error)) {
-        std::fprintf(stderr, "offline_host: %s\n", error.c_str());
-        return 1;
-    }
+    if (!flight.Start(scenario, aircraft, plugin_path, error))
+        return Fail(kExitPluginFailed, error);
+    if (!MakeDirectories(out_dir, error)) return Fail(kExitOutputFailed, error);
+    const std::string prefix = BaseName(scenario_path);
+    const std::string csv_path = out_dir + "/" + prefix + ".csv";
+    const std::string csv_temp = TemporaryBeside(csv_path);
+    TimeSeries csv;
+    if (!csv.Open(csv_temp, channels, error))
+        return Fail(error.compare(0, 3, "no ") == 0 ? kExitBadInput : kExitOutputFailed, error);
+
+    struct sigaction on_signal {};
+    on_signal.sa_handler = OnSignal;
+    sigemptyset(&on_signal.sa_mask);
+    sigaction(SIGINT, &on_signal, nullptr);
+    sigaction(SIGTERM, &on_signal, nullptr);
+
+    const int row_frames = SampleFrames(scenario.sample_s, kHostFrameS);
     std::printf("Flying %s (%s, %.0f s at most) with %s\n", scenario_path.c_str(),
                 aircraft_path.c_str(), scenario.duration_s, plugin_path.c_str());
+    if (std::fabs(row_frames * kHostFrameS - scenario.sample_s) > 1e-9)
+        std::printf("The sample period %g s is not a whole number of %g s frames: a row every "
+                    "%d frames, %g s\n",
+                    scenario.sample_s, kHostFrameS, row_frames, row_frames * kHostFrameS);
+    std::fflush(stdout);
 
+    ExpectationCheck check;
+    check.Start(scenario.expectations);
+    check.Observe(flight);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point last_progress = start;
     bool progress_shown = false;
     const bool show_progress = !quiet && isatty(STDERR_FILENO);
-    double next_sample_s = 0.0;
     csv.Write(flight.sample());
-    next_sample_s += scenario.sample_s;
+    bool row_written = true;
     while (flight.Step()) {
-        const offline::Sample& s = flight.sample();
-        if (s.time_s >= next_sample_s - 1e-9) {
-            csv.Write(s);
-            next_sample_s += scenario.sample_s;
+        const Sample& s = flight.sample();
+        check.Observe(flight);
+        row_written = flight.frame() % row_frames == 0;
+        if (row_written) csv.Write(s);
+        if (g_signal != 0) {
+            flight.Interrupt(g_signal == SIGINT ? "an interruption (SIGINT)"
+                                                : "an interruption (SIGTERM)");
+            break;
         }
         if (show_progress && (flight.frame() & 1023) == 0) {
             const Clock::time_point now = Clock::now();
@@ -194,21 +301,74 @@ int main(int argc, char** argv) {
             }
         }
     }
-    csv.Write(flight.sample());
-    csv.Close();
+    if (flight.end() != FlightEnd::Interrupted) check.Observe(flight);
+    if (!row_written) csv.Write(flight.sample());
+    const bool csv_written = csv.Close();
+    const FlightEnd end = flight.end();
+    const bool complete = end != FlightEnd::Interrupted && end != FlightEnd::PluginFault;
+    check.Finish(flight, complete);
     const double wall_s = std::chrono::duration<double>(Clock::now() - start).count();
     if (progress_shown) std::fputc('\n', stderr);
-    offline::PrintSummary(stdout, flight, wall_s);
+    PrintSummary(stdout, flight, wall_s);
+    check.Print(stdout, scenario_path);
+
+    // A flight that did not reach its end leaves the earlier run's files alone; its rows go
+    // to NAME.partial.csv.
     char where[PATH_MAX];
-    std::printf("\nOutputs in %s\nTime series: %s\n",
-                realpath(out_dir.c_str(), where) ? where : out_dir.c_str(), csv_path.c_str());
-    if (plots && channels.empty()) {
+    const std::string out_shown = realpath(out_dir.c_str(), where) ? where : out_dir;
+    if (!complete) {
+        const std::string partial = out_dir + "/" + prefix + ".partial.csv";
+        if (csv_written && RenameInto(csv_temp, partial, error))
+            std::printf("\nThe flight did not reach its end; the rows so far: %s\n",
+                        partial.c_str());
+        else
+            std::remove(csv_temp.c_str());
         std::fflush(stdout);
-        const int rc = RunPlots(csv_path, out_dir, prefix);
-        if (rc != 0) {
-            std::fprintf(stderr, "offline_host: the plots failed (status %d)\n", rc);
-            return 1;
+        check.PrintFailures(stderr, scenario_path);
+        if (end == FlightEnd::PluginFault)
+            return Fail(kExitPluginFailed, flight.end_reason() + std::string(" at ") +
+                                               std::to_string(flight.sample().time_s) + " s");
+        return Fail(kExitInterrupted, std::string("stopped by ") + flight.end_reason());
+    }
+
+    bool outputs_ok = true;
+    if (!csv_written) {
+        std::remove(csv_temp.c_str());
+        std::fprintf(stderr, "offline_host: cannot write %s: %s\n", csv_path.c_str(),
+                     "a write failed (is the disk full?)");
+        outputs_ok = false;
+    } else if (!RenameInto(csv_temp, csv_path, error)) {
+        std::fprintf(stderr, "offline_host: %s\n", error.c_str());
+        outputs_ok = false;
+    }
+    std::printf("\nOutputs in %s\n", out_shown.c_str());
+    if (outputs_ok) std::printf("Time series: %s\n", csv_path.c_str());
+    if (outputs_ok && plots && channels.empty()) {
+        // Drawn into a folder of their own, then moved into place one by one.
+        const std::string plot_dir = TemporaryBeside(out_dir + "/" + prefix + "_plots");
+        std::fflush(stdout);
+        if (mkdir(plot_dir.c_str(), 0777) != 0) {
+            std::fprintf(stderr, "offline_host: cannot write the plots: %s\n",
+                         std::strerror(errno));
+            outputs_ok = false;
+        } else {
+            const int rc = RunPlots(csv_path, plot_dir, prefix);
+            std::vector<std::string> moved, errors;
+            MoveFilesInto(plot_dir, out_dir, moved, errors);
+            for (const std::string& m : moved) std::printf("Plot: %s\n", m.c_str());
+            std::fflush(stdout);
+            for (const std::string& e : errors) std::fprintf(stderr, "offline_host: %s\n", e.c_str());
+            if (rc != 0 && rc != 1)
+                std::fprintf(stderr, "offline_host: the plots failed (status %d)\n", rc);
+            outputs_ok = outputs_ok && rc == 0 && errors.empty();
         }
     }
-    return 0;
+    std::fflush(stdout);
+    check.PrintFailures(stderr, scenario_path);
+    if (end == FlightEnd::NotANumber)
+        return Fail(kExitCrashed, "the flight ended in a state that is not a number");
+    if (end == FlightEnd::Crash && !check.crash_expected())
+        return Fail(kExitCrashed, "the flight ended in a crash");
+    if (check.failed() > 0) return kExitExpectationFailed;
+    return outputs_ok ? kExitOk : kExitOutputFailed;
 }

@@ -2,7 +2,8 @@
 """Plots of an offline-host time series: plot.py FLIGHT.csv OUT_DIR PREFIX.
 
 Writes OUT_DIR/PREFIX_<name>.png for altitude, speeds, angles, engine, controls, systems
-and the ground track, and prints each path."""
+and the ground track. A figure that cannot be drawn or written is one line on standard
+error and the others are still written; the exit status is then 1."""
 import csv
 import os
 import sys
@@ -52,35 +53,29 @@ FIGURES = [
 ]
 
 
-def main():
-    if len(sys.argv) != 4:
-        sys.exit(__doc__)
-    path, out_dir, prefix = sys.argv[1:]
-    c = read(path)
+def figure(c, name, title, left, left_unit, right, right_unit):
     t = c["time_s"]
-    for name, title, left, left_unit, right, right_unit in FIGURES:
-        fig, ax = plt.subplots(figsize=(11, 5))
-        for channel, label in left:
-            ax.plot(t, c[channel], label=label)
-        ax.set_xlabel("time (s)")
-        ax.set_ylabel(left_unit)
-        ax.grid(True, alpha=0.3)
-        lines, labels = ax.get_legend_handles_labels()
-        if right:
-            ax2 = ax.twinx()
-            for channel, label in right:
-                ax2.plot(t, c[channel], linestyle="--", label=label)
-            ax2.set_ylabel(right_unit)
-            l2, lb2 = ax2.get_legend_handles_labels()
-            lines, labels = lines + l2, labels + lb2
-        ax.legend(lines, labels, loc="best", fontsize="small")
-        ax.set_title(title)
-        fig.tight_layout()
-        out = os.path.join(out_dir, f"{prefix}_{name}.png")
-        fig.savefig(out, dpi=90)
-        plt.close(fig)
-        print(f"Plot: {out}")
+    fig, ax = plt.subplots(figsize=(11, 5))
+    for channel, label in left:
+        ax.plot(t, c[channel], label=label)
+    ax.set_xlabel("time (s)")
+    ax.set_ylabel(left_unit)
+    ax.grid(True, alpha=0.3)
+    lines, labels = ax.get_legend_handles_labels()
+    if right:
+        ax2 = ax.twinx()
+        for channel, label in right:
+            ax2.plot(t, c[channel], linestyle="--", label=label)
+        ax2.set_ylabel(right_unit)
+        l2, lb2 = ax2.get_legend_handles_labels()
+        lines, labels = lines + l2, labels + lb2
+    ax.legend(lines, labels, loc="best", fontsize="small")
+    ax.set_title(title)
+    fig.tight_layout()
+    return fig
 
+
+def track(c):
     fig, ax = plt.subplots(figsize=(7, 7))
     ax.plot(c["east_m"], c["north_m"])
     ax.set_xlabel("east (m)")
@@ -89,10 +84,33 @@ def main():
     ax.grid(True, alpha=0.3)
     ax.set_title("Ground track")
     fig.tight_layout()
-    out = os.path.join(out_dir, f"{prefix}_track.png")
-    fig.savefig(out, dpi=90)
-    plt.close(fig)
-    print(f"Plot: {out}")
+    return fig
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    path, out_dir, prefix = sys.argv[1:]
+    try:
+        c = read(path)
+    except (OSError, ValueError, IndexError) as e:
+        print(f"offline_host: cannot read {path} for the plots: {e}", file=sys.stderr)
+        sys.exit(1)
+    drawings = [(f[0], lambda f=f: figure(c, *f)) for f in FIGURES]
+    drawings.append(("track", lambda: track(c)))
+    failed = False
+    for name, draw in drawings:
+        out = os.path.join(out_dir, f"{prefix}_{name}.png")
+        try:
+            fig = draw()
+            # Fixed metadata, so that the same flight draws the same bytes.
+            fig.savefig(out, dpi=90, metadata={"Software": None})
+            plt.close(fig)
+        except (OSError, ValueError, KeyError) as e:
+            plt.close("all")
+            print(f"offline_host: cannot write {out}: {e}", file=sys.stderr)
+            failed = True
+    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":

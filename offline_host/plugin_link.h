@@ -49,7 +49,8 @@ private:
     const kestrum::Global_Params* g_ = nullptr;
 };
 
-// The plug-in beside the offline host: <bin>/../lib/Kestrum.so, else the build's own path.
+// The plug-in beside the running program: <bin>/../lib/Kestrum.so (the build tree and an
+// installed copy share the layout).
 std::string DefaultPluginPath();
 
 }  // namespace offline
