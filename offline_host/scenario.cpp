@@ -94,7 +94,7 @@ bool Parser::Header(const TextLine& line, bool& handled) {
          86400, true},
         {"sample_s", &s.sample_s, "a sample period of at least one 0.006 s frame, at most 60 s",
          kHostFrameS - 1e-12, 60, false},
-        {"fuel_kg", &st.fuel_kg, "a fuel mass in kg of 0 or more", 0, 1e6, false},
+        {"fuel_kg", &st.fuel_kg, "a fuel mass in kg of 0 or more", 0, 1e308, false},
         {"along_m", &st.along_m, "a distance along the runway in m, within 200 km", -2e5, 2e5,
          false},
         {"cross_m", &st.cross_m, "a distance right of the runway's centre line in m, within "

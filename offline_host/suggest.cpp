@@ -8,21 +8,21 @@ namespace offline {
 
 namespace {
 
+// Edits (insert, delete, replace, swap two neighbours) from a to b.
 std::size_t EditDistance(const std::string& a, const char* b) {
-    const std::size_t m = std::strlen(b);
-    std::vector<std::size_t> row(m + 1);
-    for (std::size_t j = 0; j <= m; ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= m; ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                               diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
-            diagonal = above;
+    const std::size_t m = a.size(), n = std::strlen(b);
+    std::vector<std::size_t> d((m + 1) * (n + 1));
+    auto at = [n, &d](std::size_t i, std::size_t j) -> std::size_t& { return d[i * (n + 1) + j]; };
+    for (std::size_t i = 0; i <= m; ++i) at(i, 0) = i;
+    for (std::size_t j = 0; j <= n; ++j) at(0, j) = j;
+    for (std::size_t i = 1; i <= m; ++i)
+        for (std::size_t j = 1; j <= n; ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
         }
-    }
-    return row[m];
+    return at(m, n);
 }
 
 }  // namespace
