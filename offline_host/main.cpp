@@ -244,6 +244,15 @@ int main(int argc, char** argv) {
         !CheckScenarioForAircraft(scenario, aircraft, err))
         return Fail(kExitBadInput, err.Text());
     if (plugin_path.empty()) plugin_path = DefaultPluginPath();
+    for (std::size_t at = 0; !channels.empty() && at <= channels.size();) {
+        const std::size_t comma = std::min(channels.find(',', at), channels.size());
+        const std::string name = channels.substr(at, comma - at);
+        at = comma + 1;
+        if (name != "flags" && FindChannel(name.c_str()) < 0)
+            return Fail(kExitBadInput, "no channel " + Quoted(name) +
+                                           DidYouMean(name, ChannelNames()) +
+                                           " (offline_host --list-channels)");
+    }
 
     static Flight flight;  // large: the host's argument arrays
     if (!flight.Start(scenario, aircraft, plugin_path, error))
@@ -253,8 +262,7 @@ int main(int argc, char** argv) {
     const std::string csv_path = out_dir + "/" + prefix + ".csv";
     const std::string csv_temp = TemporaryBeside(csv_path);
     TimeSeries csv;
-    if (!csv.Open(csv_temp, channels, error))
-        return Fail(error.compare(0, 3, "no ") == 0 ? kExitBadInput : kExitOutputFailed, error);
+    if (!csv.Open(csv_temp, channels, error)) return Fail(kExitOutputFailed, error);
 
     struct sigaction on_signal {};
     on_signal.sa_handler = OnSignal;
