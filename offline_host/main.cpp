@@ -60,18 +60,8 @@ volatile std::sig_atomic_t g_signal = 0;
 
 extern "C" void OnSignal(int signal) { g_signal = signal; }
 
-// The folder of the running program, from which it finds its plug-in and data.
-std::string ProgramDir() {
-    char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return ".";
-    exe[n] = '\0';
-    std::string dir(exe);
-    return dir.substr(0, dir.find_last_of('/'));
-}
-
 // Scenarios, the default aircraft and the plot script: <bin>/../share/kestrum.
-std::string DataDir() { return ProgramDir() + "/../share/kestrum"; }
+std::string DataDir() { return offline::ProgramDir() + "/../share/kestrum"; }
 
 bool Exists(const std::string& path) {
     struct stat st;

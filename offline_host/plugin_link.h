@@ -49,6 +49,9 @@ private:
     const kestrum::Global_Params* g_ = nullptr;
 };
 
+// The folder of the running program.
+std::string ProgramDir();
+
 // The plug-in beside the running program: <bin>/../lib/Kestrum.so (the build tree and an
 // installed copy share the layout).
 std::string DefaultPluginPath();

@@ -384,10 +384,8 @@ TEST_F(FlightTest, TheLandingStopsOnTheRunway) {
     ExpectTheScenarioHolds();
 }
 
-TEST_F(FlightTest, WithTheGearUpTheRunwayMeetsTheAirframe) {
-    // The legs carry load only when the plug-in reports them down: a descent onto the
-    // runway with the gear up is a crash, not a landing.
-    Fly(R"(
+// A descent onto the runway on the centre line with the gear up.
+const char* const kGearUpArrival = R"(
 start air
 along_m 0
 height_ft 300
@@ -397,7 +395,12 @@ duration_s 120
 at 0 hold track
 after 0 hold speed 160
 after 0 hold vs -400
-)");
+)";
+
+TEST_F(FlightTest, WithTheGearUpTheRunwayMeetsTheAirframe) {
+    // The legs carry load only when the plug-in reports them down: a descent onto the
+    // runway with the gear up is a crash, not a landing.
+    Fly(kGearUpArrival);
     RunToEnd();
     std::printf("gear-up arrival: %s at %.0f kt; legs %.2f / %.2f / %.2f\n",
                 flight->end_reason(), s().ias_kt, s().nose_leg, s().left_leg, s().right_leg);
@@ -449,17 +452,7 @@ TEST_F(FlightTest, TheLevelPointsAndTheConfigurationCycleHoldTheirExpectations) 
 // Expectations decided over a flight: the values seen at their times, a window, the end,
 // an event that did not happen, and the crash that ended the flight.
 TEST_F(FlightTest, ExpectationsAreDecidedWithTheValuesSeen) {
-    Fly(R"(
-start air
-along_m 0
-height_ft 300
-speed_kt 160
-pitch_deg 5
-duration_s 120
-at 0 hold track
-after 0 hold speed 160
-after 0 hold vs -400
-expect crash
+    Fly(std::string(kGearUpArrival) + R"(expect crash
 expect no crash
 expect height_ft > 200 at 5
 expect height_ft > 250 at 20
