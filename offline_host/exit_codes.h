@@ -1,6 +1,7 @@
 // The offline host's exit status: what a script or a CI job that runs a scenario can rely
-// on. One code per kind of outcome; when several apply, the first in this list wins
-// (a plug-in that misbehaves makes any later figure meaningless).
+// on. One code per kind of outcome; when several apply, the first in this list wins (a
+// plug-in that misbehaves makes any later figure meaningless), except that an interrupted
+// run is always kExitInterrupted.
 #pragma once
 
 namespace offline {
