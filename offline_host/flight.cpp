@@ -517,6 +517,12 @@ void Flight::Event(const char* format, ...) {
 bool Flight::Step() {
     if (end_reason_) return false;
     const PluginApi& fm = link_.api();
+    // What the plug-in returns is its fault only when what it was given was a state.
+    const BodyState& b = body_;
+    const bool state_given = std::isfinite(b.pos_m.x + b.pos_m.y + b.pos_m.z + b.vel_mps.x +
+                                           b.vel_mps.y + b.vel_mps.z + b.att.w + b.att.x +
+                                           b.att.y + b.att.z + b.rate_rps.x + b.rate_rps.y +
+                                           b.rate_rps.z);
     Intake();
     Pilot();
     fm.simulate(dt_);
@@ -619,13 +625,13 @@ bool Flight::Step() {
         }
     }
 
-    if (fault_[0] != '\0') {
+    if (fault_[0] != '\0' && state_given) {
         End(FlightEnd::PluginFault, fault_);
     } else if (Crashed()) {
         f.crashed = true;
         Event("the airframe touched the ground at %.0f kt, %.0f ft/min", s.ias_kt, s.vs_fpm);
         End(FlightEnd::Crash, "a crash");
-    } else if (!std::isfinite(s.altitude_ft) || !std::isfinite(s.ias_kt)) {
+    } else if (!state_given || !std::isfinite(s.altitude_ft) || !std::isfinite(s.ias_kt)) {
         End(FlightEnd::NotANumber, "a state that is not a number");
     } else if (time_s_ >= scenario_.duration_s - 1e-9) {
         End(FlightEnd::Duration, "the end of the scenario's duration");

@@ -439,6 +439,19 @@ TEST_F(FlightTest, TheDefaultFlightEndsStoppedOnTheRunway) {
     ExpectTheScenarioHolds();
 }
 
+// A state that is not a number ends the flight as unusable (not as a crash), and the
+// plug-in is released.
+TEST_F(FlightTest, AStateThatIsNotANumberEndsTheFlight) {
+    Fly("\nstart hot\nduration_s 60\nat 0.1 yaw 0.5\n");
+    Run(0.5);
+    flight->mutable_body().vel_mps.x = std::nan("");
+    EXPECT_FALSE(flight->Step());
+    std::printf("ended by %s at %.3f s\n", flight->end_reason(), s().time_s);
+    EXPECT_EQ(flight->end(), FlightEnd::NotANumber);
+    EXPECT_FALSE(flight->figures().crashed);
+    EXPECT_EQ(flight->plugin().g().yaw_input, 0.0);  // released: the inputs back at rest
+}
+
 // The two built-in flights no other test flies: what their names promise is in their
 // expectations (each trimmed point held; each configuration reached at speed and height).
 TEST_F(FlightTest, TheLevelPointsAndTheConfigurationCycleHoldTheirExpectations) {
