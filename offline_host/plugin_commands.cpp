@@ -17,8 +17,8 @@ constexpr const char* kPanel23 = "panel 23 POS";
 }  // namespace
 
 const PluginCommand kPluginCommands[] = {
-    {74, "wheel brakes on (with panel 5: and the hydraulic reset)", kClick},
-    {75, "wheel brakes off (with panel 5: and the hydraulic reset)", kClick},
+    {74, "wheel brakes on, then the hydraulic reset", kClick},
+    {75, "wheel brakes off, then the hydraulic reset", kClick},
     {93, "roll trim left (needs DC bus B above 20 V)", kClick},
     {94, "roll trim right (needs DC bus B above 20 V)", kClick},
     {95, "pitch trim nose up (needs DC bus A above 20 V)", kClick},
@@ -27,13 +27,13 @@ const PluginCommand kPluginCommands[] = {
     {2002, "stick roll", kAxis},
     {2003, "pedals (yaw)", kAxis},
     {2004, "throttle axis (flight-model master only)", "axis 1 idle .. -1 full"},
-    {2101, "both toe brakes (on panel 5)", kToe},
-    {2112, "left toe brake (on panel 5)", kToe},
-    {2113, "right toe brake (on panel 5)", kToe},
+    {2101, "both toe brakes, then the hydraulic reset", kToe},
+    {2112, "left toe brake, then the hydraulic reset", kToe},
+    {2113, "right toe brake, then the hydraulic reset", kToe},
     {3011, "positioner switch", kSwitch01},
     {3012, "speed-brake switch", "1 out, 0 hold, -1 in"},
     {3013, "flap lever", "0 up .. 1 down"},
-    {3014, "nose-wheel steering button (on panel 5)", "1 pressed, 0 released"},
+    {3014, "nose-wheel steering button, then the hydraulic reset", "1 pressed, 0 released"},
     {3015, "launch-bar switch (on panel 5)", kPanel5},
     {3016, "landing-gear handle (on panel 5)", "panel 5 POS: 0 up, 1 down"},
     {3017, "gear panel switch 45 (on panel 5)", kPanel5},
