@@ -278,12 +278,14 @@ int main(int argc, char** argv) {
     bool progress_shown = false;
     const bool show_progress = !quiet && isatty(STDERR_FILENO);
     csv.Write(flight.sample());
-    bool row_written = true;
+    int row_frame = 0;  // the frame of the latest row
     while (flight.Step()) {
         const Sample& s = flight.sample();
         check.Observe(flight);
-        row_written = flight.frame() % row_frames == 0;
-        if (row_written) csv.Write(s);
+        if (flight.frame() % row_frames == 0) {
+            csv.Write(s);
+            row_frame = flight.frame();
+        }
         if (g_signal != 0) {
             flight.Interrupt(g_signal == SIGINT ? "an interruption (SIGINT)"
                                                 : "an interruption (SIGTERM)");
@@ -299,8 +301,9 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // The last frame (the one that ended the flight) is always a row.
     if (flight.end() != FlightEnd::Interrupted) check.Observe(flight);
-    if (!row_written) csv.Write(flight.sample());
+    if (row_frame != flight.frame()) csv.Write(flight.sample());
     const bool csv_written = csv.Close();
     const FlightEnd end = flight.end();
     const bool complete = end != FlightEnd::Interrupted && end != FlightEnd::PluginFault;

@@ -298,10 +298,13 @@ TEST(Program, RowsAreEvenlySpacedAndAPeriodOffTheFramesIsSaid) {
         const char* sample;
         double spacing_s;
         bool said;
-    } cases[] = {{"0.1", 0.102, true}, {"0.012", 0.012, false}};
+        const char* duration;  // 1.206 s: 201 frames, the one before the last on a row
+        double last_s;
+    } cases[] = {{"0.1", 0.102, true, "2", 2.004}, {"0.012", 0.012, false, "1.206", 1.206}};
     for (const Case& c : cases) {
         const Outcome o = RunHost(dir, {Fixture("short.scn"), "--out", "out", "--no-plots",
-                                    "--channels", "time_s", "--sample", c.sample});
+                                        "--channels", "time_s", "--sample", c.sample,
+                                        "--duration", c.duration});
         ASSERT_EQ(o.status, kExitOk) << o.err;
         EXPECT_EQ(o.out.find("is not a whole number of 0.006 s frames") != std::string::npos,
                   c.said)
@@ -313,7 +316,7 @@ TEST(Program, RowsAreEvenlySpacedAndAPeriodOffTheFramesIsSaid) {
         for (std::size_t i = 2; i + 1 < rows.size(); ++i)
             EXPECT_NEAR(std::stod(rows[i]) - std::stod(rows[i - 1]), c.spacing_s, 1e-5)
                 << c.sample << " row " << i;
-        EXPECT_NEAR(std::stod(rows.back()), 2.0, 0.006);
+        EXPECT_NEAR(std::stod(rows.back()), c.last_s, 1e-9);
     }
 }
 
