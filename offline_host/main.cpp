@@ -247,18 +247,19 @@ int main(int argc, char** argv) {
     static Flight flight;  // large: the host's argument arrays
     if (!flight.Start(scenario, aircraft, plugin_path, error))
         return Fail(kExitPluginFailed, error);
+    // From here a signal ends the flight at a frame boundary (after the first frame when it
+    // comes early), so no temporary file is left behind.
+    struct sigaction on_signal {};
+    on_signal.sa_handler = OnSignal;
+    sigemptyset(&on_signal.sa_mask);
+    sigaction(SIGINT, &on_signal, nullptr);
+    sigaction(SIGTERM, &on_signal, nullptr);
     if (!MakeDirectories(out_dir, error)) return Fail(kExitOutputFailed, error);
     const std::string prefix = BaseName(scenario_path);
     const std::string csv_path = out_dir + "/" + prefix + ".csv";
     const std::string csv_temp = TemporaryBeside(csv_path);
     TimeSeries csv;
     if (!csv.Open(csv_temp, channels, error)) return Fail(kExitOutputFailed, error);
-
-    struct sigaction on_signal {};
-    on_signal.sa_handler = OnSignal;
-    sigemptyset(&on_signal.sa_mask);
-    sigaction(SIGINT, &on_signal, nullptr);
-    sigaction(SIGTERM, &on_signal, nullptr);
 
     const int row_frames = SampleFrames(scenario.sample_s, kHostFrameS);
     std::printf("Flying %s (%s, %.0f s at most) with %s\n", scenario_path.c_str(),
