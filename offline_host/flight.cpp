@@ -79,7 +79,7 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     gear_ = GearCommand{};
     last_rate_ = Vec3{};
     autopilot_ = Autopilot{};
-    command_count_ = 0;
+    command_count_ = sent_command_count_ = 0;
     next_step_ = 0;
     step_armed_s_ = 0.0;
     figures_ = FlightFigures{};
@@ -245,7 +245,7 @@ void Flight::Pilot() {
             case ActionKind::Hold: Engage(autopilot_, a.mode, a.target, sample_, controls_); break;
             case ActionKind::Release: Release(autopilot_, a.group); break;
             case ActionKind::Mark: Event("%s", a.text.c_str()); break;
-            case ActionKind::Stop: End(FlightEnd::Stop, "the scenario's stop"); break;
+            case ActionKind::Stop: Finish(FlightEnd::Stop, "the scenario's stop"); break;
         }
         step_armed_s_ = time_s_;
         ++next_step_;
@@ -254,7 +254,12 @@ void Flight::Pilot() {
     RunAutopilot(autopilot_, sample_, runway_, dt_, controls_);
 
     const PluginApi& fm = link_.api();
-    for (int i = 0; i < queued; ++i) fm.set_command(scripted[i].number, scripted[i].value);
+    sent_command_count_ = 0;
+    auto send = [&](int number, float value) {
+        sent_commands_[sent_command_count_++] = {number, value};
+        fm.set_command(number, value);
+    };
+    for (int i = 0; i < queued; ++i) send(scripted[i].number, scripted[i].value);
     // Axis commands go out when an axis moves, as the simulator sends them. An axis
     // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
     // still sends nothing.
@@ -275,10 +280,9 @@ void Flight::Pilot() {
         {now.brakes, sent_.brakes, kCommandBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
     };
     for (const auto& ax : axes)
-        if (ax.now != ax.sent) fm.set_command(ax.command, ax.value);
+        if (ax.now != ax.sent) send(ax.command, ax.value);
     sent_ = now;
-    for (int i = 0; i < command_count_; ++i)
-        fm.set_command(commands_[i].number, commands_[i].value);
+    for (int i = 0; i < command_count_; ++i) send(commands_[i].number, commands_[i].value);
     command_count_ = 0;
 }
 
@@ -492,17 +496,12 @@ void Flight::PluginFault(const char* what) {
     std::snprintf(fault_, sizeof fault_, "the plug-in misbehaved: %s", what);
 }
 
-void Flight::End(FlightEnd end, const char* reason) {
+void Flight::Finish(FlightEnd end, const char* reason) {
     if (end_reason_) return;
     end_ = end;
     end_reason_ = reason;
 }
 
-void Flight::Interrupt(const char* reason) {
-    if (end_reason_) return;
-    End(FlightEnd::Interrupted, reason);
-    link_.api().release();
-}
 
 void Flight::Event(const char* format, ...) {
     if (event_count_ >= kMaxEvents) return;
@@ -512,6 +511,12 @@ void Flight::Event(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(e.text, sizeof e.text, format, args);
     va_end(args);
+}
+
+void Flight::End(const char* reason) {
+    if (end_reason_) return;
+    Finish(FlightEnd::Interrupted, reason);
+    link_.api().release();
 }
 
 bool Flight::Step() {
@@ -626,15 +631,15 @@ bool Flight::Step() {
     }
 
     if (fault_[0] != '\0' && state_given) {
-        End(FlightEnd::PluginFault, fault_);
+        Finish(FlightEnd::PluginFault, fault_);
     } else if (Crashed()) {
         f.crashed = true;
         Event("the airframe touched the ground at %.0f kt, %.0f ft/min", s.ias_kt, s.vs_fpm);
-        End(FlightEnd::Crash, "a crash");
+        Finish(FlightEnd::Crash, "a crash");
     } else if (!state_given || !std::isfinite(s.altitude_ft) || !std::isfinite(s.ias_kt)) {
-        End(FlightEnd::NotANumber, "a state that is not a number");
+        Finish(FlightEnd::NotANumber, "a state that is not a number");
     } else if (time_s_ >= scenario_.duration_s - 1e-9) {
-        End(FlightEnd::Duration, "the end of the scenario's duration");
+        Finish(FlightEnd::Duration, "the end of the scenario's duration");
     }
     // The flight is the aircraft's life; the simulator releases the model at its end.
     if (end_reason_) fm.release();

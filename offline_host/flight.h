@@ -41,6 +41,7 @@ struct FlightFigures {
 };
 
 // How a flight ended; each has its exit status (offline_host/exit_codes.h).
+// Interrupted: ended from outside between frames (End).
 enum class FlightEnd { Running, Duration, Stop, Crash, NotANumber, PluginFault, Interrupted };
 
 constexpr double kFeetMarks[4] = {1000, 2000, 5000, 10000};
@@ -65,8 +66,6 @@ public:
     int event_count() const { return event_count_; }
     const char* end_reason() const { return end_reason_; }
     FlightEnd end() const { return end_; }
-    // Ends the flight at this frame boundary (an interruption): the plug-in is released.
-    void Interrupt(const char* reason);
     const Scenario& scenario() const { return scenario_; }
     const PluginLink& plugin() const { return link_; }
     double dt() const { return dt_; }
@@ -82,6 +81,19 @@ public:
     PilotControls& controls() { return controls_; }
     Autopilot& autopilot() { return autopilot_; }
 
+    // What the paired run repeats and compares: every command sent to the plug-in in the
+    // latest frame, in order, and the outside-model arguments it read back.
+    struct SentCommand {
+        int number;
+        float value;
+    };
+    const SentCommand* sent_commands() const { return sent_commands_; }
+    int sent_command_count() const { return sent_command_count_; }
+    const float* external_args() const { return external_args_; }
+    // Ends the flight between frames, from outside (a signal, the paired run's other
+    // instance): FlightEnd::Interrupted; the plug-in is released, as at any end.
+    void End(const char* reason);
+
 private:
     void Intake();
     void Pilot();
@@ -92,7 +104,7 @@ private:
     void Observe();
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Crashed() const;
-    void End(FlightEnd end, const char* reason);
+    void Finish(FlightEnd end, const char* reason);  // how the flight ended itself
     void PluginFault(const char* what);
 
     PluginLink link_;
@@ -142,6 +154,8 @@ private:
         float value;
     } commands_[kMaxFrameCommands];
     int command_count_ = 0;
+    SentCommand sent_commands_[2 * kMaxFrameCommands + 8];
+    int sent_command_count_ = 0;
 
     Sample sample_{};
     FlightFigures figures_;

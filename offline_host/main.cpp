@@ -288,8 +288,8 @@ int main(int argc, char** argv) {
             row_frame = flight.frame();
         }
         if (g_signal != 0) {
-            flight.Interrupt(g_signal == SIGINT ? "an interruption (SIGINT)"
-                                                : "an interruption (SIGTERM)");
+            flight.End(g_signal == SIGINT ? "an interruption (SIGINT)"
+                                          : "an interruption (SIGTERM)");
             break;
         }
         if (show_progress && (flight.frame() & 1023) == 0) {

@@ -452,10 +452,11 @@ TEST_F(FlightTest, AStateThatIsNotANumberEndsTheFlight) {
     EXPECT_EQ(flight->plugin().g().yaw_input, 0.0);  // released: the inputs back at rest
 }
 
-// The two built-in flights no other test flies: what their names promise is in their
-// expectations (each trimmed point held; each configuration reached at speed and height).
-TEST_F(FlightTest, TheLevelPointsAndTheConfigurationCycleHoldTheirExpectations) {
-    for (const char* name : {"level", "config_cycle"}) {
+// The built-in flights no other test flies to their end: what their names promise is in
+// their expectations (each trimmed point held; each configuration reached at speed and
+// height; the paired run's take-off, turns and cycle).
+TEST_F(FlightTest, TheOtherBuiltInFlightsHoldTheirExpectations) {
+    for (const char* name : {"level", "config_cycle", "multiplayer"}) {
         Fly(name);
         RunToEnd();
         ExpectTheScenarioHolds();

@@ -324,8 +324,11 @@ TEST(Program, ListsHelpAndVersion) {
     const std::string dir = TestDir();
     const Outcome list = RunHost(dir, {"--list"});
     const std::vector<std::string> scenarios = Lines(list.out);
-    EXPECT_EQ(scenarios.size(), 7u) << list.out;
+    std::map<std::string, std::string> files = Files(OFFLINE_HOST_DATA_DIR "/scenarios");
+    EXPECT_EQ(scenarios.size(), files.size()) << list.out;
     EXPECT_TRUE(std::is_sorted(scenarios.begin(), scenarios.end())) << list.out;
+    for (const std::string& line : scenarios)
+        EXPECT_EQ(files.count(line.substr(0, line.find(' ')) + ".scn"), 1u) << line;
     const Outcome channels = RunHost(dir, {"--list-channels"});
     const std::vector<std::string> rows = Lines(channels.out);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kChannelCount) + 1) << channels.out;

@@ -179,7 +179,7 @@ TEST(Scenario, TheFuelMustFitTheAircraftsTanks) {
 
 TEST(Scenario, EveryBuiltInScenarioAndTheAircraftDefinitionRead) {
     const char* names[] = {"default", "cold_start", "takeoff", "level", "config_cycle",
-                           "landing", "glide"};
+                           "landing", "glide", "multiplayer"};
     for (const char* n : names) {
         Scenario s;
         ParseError err;
