@@ -327,9 +327,11 @@ int main(int argc, char** argv) {
             std::remove(csv_temp.c_str());
         std::fflush(stdout);
         check.PrintFailures(stderr, scenario_path);
-        if (end == FlightEnd::PluginFault)
-            return Fail(kExitPluginFailed, flight.end_reason() + std::string(" at ") +
-                                               std::to_string(flight.sample().time_s) + " s");
+        if (end == FlightEnd::PluginFault) {
+            char at[48];
+            std::snprintf(at, sizeof at, " at %.3f s", flight.sample().time_s);
+            return Fail(kExitPluginFailed, flight.end_reason() + std::string(at));
+        }
         return Fail(kExitInterrupted, std::string("stopped by ") + flight.end_reason());
     }
 
