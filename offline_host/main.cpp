@@ -24,6 +24,7 @@
 #include "offline_host/output_files.h"
 #include "offline_host/plugin_commands.h"
 #include "offline_host/report.h"
+#include "offline_host/run_record.h"
 #include "offline_host/suggest.h"
 
 extern char** environ;
@@ -43,12 +44,14 @@ const char* const kUsage =
     "  --aircraft FILE   the host's aircraft definition (default: the scenario's, else\n"
     "                    the built-in kestrum.aircraft)\n"
     "  --plugin FILE     the plug-in to fly (default: ../lib/Kestrum.so from the program)\n"
-    "  --duration S      fly S seconds at most (overrides the scenario)\n"
+    "  --duration S      fly S seconds at most (overrides the scenario; an expectation\n"
+    "                    that a shorter flight leaves open is reported, not failed)\n"
     "  --sample S        time-series period in seconds (overrides the scenario); rounded\n"
     "                    to a whole number of 6 ms frames, said when it is not one\n"
     "  --channels LIST   the time series' columns, comma-separated (default: all; the\n"
     "                    plots need the default)\n"
-    "  --no-plots        write the CSV only\n"
+    "  --no-plots        no plots\n"
+    "  --no-page         no replay page (NAME.html)\n"
     "  --quiet           no progress line\n"
     "  --list            list the built-in scenarios\n"
     "  --list-channels   list the time series' channels: name, unit, meaning\n"
@@ -60,7 +63,8 @@ volatile std::sig_atomic_t g_signal = 0;
 
 extern "C" void OnSignal(int signal) { g_signal = signal; }
 
-// Scenarios, the default aircraft and the plot script: <bin>/../share/kestrum.
+// Scenarios, the default aircraft, the plot script and the replay page's generator:
+// <bin>/../share/kestrum.
 std::string DataDir() { return offline::ProgramDir() + "/../share/kestrum"; }
 
 bool Exists(const std::string& path) {
@@ -107,12 +111,8 @@ std::string ScenarioPath(const std::string& arg, std::string& error) {
     return std::string();
 }
 
-int RunPlots(const std::string& csv, const std::string& out_dir, const std::string& prefix) {
-    // The system interpreter carries the distribution's plotting package.
-    const std::string python = Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string script = DataDir() + "/plot.py";
-    const char* argv[] = {python.c_str(), script.c_str(), csv.c_str(), out_dir.c_str(),
-                          prefix.c_str(), nullptr};
+// Runs a program to its end; its exit status, -1 when it could not run or was killed.
+int RunProgram(const char* const* argv) {
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
         0)
@@ -121,6 +121,22 @@ int RunPlots(const std::string& csv, const std::string& out_dir, const std::stri
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunPlots(const std::string& csv, const std::string& out_dir, const std::string& prefix) {
+    // The system interpreter carries the distribution's plotting package.
+    const std::string python = Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string script = DataDir() + "/plot.py";
+    const char* argv[] = {python.c_str(), script.c_str(), csv.c_str(), out_dir.c_str(),
+                          prefix.c_str(), nullptr};
+    return RunProgram(argv);
+}
+
+// NAME.html beside the CSV, from the CSV, NAME_events.csv and NAME_summary.txt.
+int RunReplayPage(const std::string& csv) {
+    const std::string script = DataDir() + "/replay/make_page.mjs";
+    const char* argv[] = {"node", script.c_str(), csv.c_str(), nullptr};
+    return RunProgram(argv);
 }
 
 void ListScenarios() {
@@ -157,7 +173,7 @@ int main(int argc, char** argv) {
     using namespace offline;
     std::string scenario_arg = "default", out_dir = "out", aircraft_arg, plugin_path, channels;
     double duration = -1.0, sample = -1.0;
-    bool plots = true, quiet = false;
+    bool plots = true, page = true, quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -190,6 +206,7 @@ int main(int argc, char** argv) {
                              kHostFrameS - 1e-12, 60.0);
         else if (a == "--channels") channels = value("a list of channel names");
         else if (a == "--no-plots") plots = false;
+        else if (a == "--no-page") page = false;
         else if (a == "--quiet") quiet = true;
         else if (a == "--help" || a == "-h") {
             std::printf("%s\n%s", kUsage, kExitCodeHelp);
@@ -221,6 +238,8 @@ int main(int argc, char** argv) {
     Scenario scenario;
     ParseError err;
     if (!ParseScenario(scenario_path, scenario, err)) return Fail(kExitBadInput, err.Text());
+    // A flight cut shorter than its scenario leaves open what it does not reach.
+    const bool cut_short = duration > 0 && duration < scenario.duration_s - 1e-9;
     if (duration > 0) scenario.duration_s = duration;
     if (sample > 0) scenario.sample_s = sample;
     std::string aircraft_path = DataDir() + "/kestrum.aircraft";
@@ -255,11 +274,19 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &on_signal, nullptr);
     sigaction(SIGTERM, &on_signal, nullptr);
     if (!MakeDirectories(out_dir, error)) return Fail(kExitOutputFailed, error);
+    // Every output is made in a folder of its own beside the final ones, then moved into
+    // place file by file.
     const std::string prefix = BaseName(scenario_path);
+    const std::string stage = TemporaryBeside(out_dir + "/" + prefix + "_outputs");
+    if (mkdir(stage.c_str(), 0777) != 0)
+        return Fail(kExitOutputFailed, "cannot write in " + out_dir + ": " + std::strerror(errno));
     const std::string csv_path = out_dir + "/" + prefix + ".csv";
-    const std::string csv_temp = TemporaryBeside(csv_path);
+    const std::string csv_staged = stage + "/" + prefix + ".csv";
     TimeSeries csv;
-    if (!csv.Open(csv_temp, channels, error)) return Fail(kExitOutputFailed, error);
+    if (!csv.Open(csv_staged, channels, error)) {
+        RemoveTemporaryDirectory(stage);
+        return Fail(kExitOutputFailed, error);
+    }
 
     const int row_frames = SampleFrames(scenario.sample_s, kHostFrameS);
     std::printf("Flying %s (%s, %.0f s at most) with %s\n", scenario_path.c_str(),
@@ -308,7 +335,7 @@ int main(int argc, char** argv) {
     const bool csv_written = csv.Close();
     const FlightEnd end = flight.end();
     const bool complete = end != FlightEnd::Interrupted && end != FlightEnd::PluginFault;
-    check.Finish(flight, complete);
+    check.Finish(flight, complete && !(cut_short && end == FlightEnd::Duration));
     const double wall_s = std::chrono::duration<double>(Clock::now() - start).count();
     if (progress_shown) std::fputc('\n', stderr);
     PrintSummary(stdout, flight, wall_s);
@@ -320,11 +347,10 @@ int main(int argc, char** argv) {
     const std::string out_shown = realpath(out_dir.c_str(), where) ? where : out_dir;
     if (!complete) {
         const std::string partial = out_dir + "/" + prefix + ".partial.csv";
-        if (csv_written && RenameInto(csv_temp, partial, error))
+        if (csv_written && RenameInto(csv_staged, partial, error))
             std::printf("\nThe flight did not reach its end; the rows so far: %s\n",
                         partial.c_str());
-        else
-            std::remove(csv_temp.c_str());
+        RemoveTemporaryDirectory(stage);
         std::fflush(stdout);
         check.PrintFailures(stderr, scenario_path);
         if (end == FlightEnd::PluginFault) {
@@ -335,38 +361,41 @@ int main(int argc, char** argv) {
         return Fail(kExitInterrupted, std::string("stopped by ") + flight.end_reason());
     }
 
-    bool outputs_ok = true;
-    if (!csv_written) {
-        std::remove(csv_temp.c_str());
-        std::fprintf(stderr, "offline_host: cannot write %s: %s\n", csv_path.c_str(),
-                     "a write failed (is the disk full?)");
+    // Each output that cannot be made is one line; the others are still made.
+    bool outputs_ok = csv_written;
+    auto failed = [&outputs_ok](const std::string& what) {
+        std::fprintf(stderr, "offline_host: %s\n", what.c_str());
         outputs_ok = false;
-    } else if (!RenameInto(csv_temp, csv_path, error)) {
-        std::fprintf(stderr, "offline_host: %s\n", error.c_str());
-        outputs_ok = false;
-    }
-    std::printf("\nOutputs in %s\n", out_shown.c_str());
-    if (outputs_ok) std::printf("Time series: %s\n", csv_path.c_str());
-    if (outputs_ok && plots && channels.empty()) {
-        // Drawn into a folder of their own, then moved into place one by one.
-        const std::string plot_dir = TemporaryBeside(out_dir + "/" + prefix + "_plots");
+    };
+    if (!csv_written) failed("cannot write " + csv_path + ": a write failed (is the disk full?)");
+    const std::string staged_stem = stage + "/" + prefix;
+    if (csv_written) {
+        if (!WriteEvents(staged_stem + "_events.csv", flight, error) ||
+            !WriteSummary(staged_stem + "_summary.txt", flight, wall_s, error))
+            failed(error);
         std::fflush(stdout);
-        if (mkdir(plot_dir.c_str(), 0777) != 0) {
-            std::fprintf(stderr, "offline_host: cannot write the plots: %s\n",
-                         std::strerror(errno));
-            outputs_ok = false;
-        } else {
-            const int rc = RunPlots(csv_path, plot_dir, prefix);
-            std::vector<std::string> moved, errors;
-            MoveFilesInto(plot_dir, out_dir, moved, errors);
-            for (const std::string& m : moved) std::printf("Plot: %s\n", m.c_str());
-            std::fflush(stdout);
-            for (const std::string& e : errors) std::fprintf(stderr, "offline_host: %s\n", e.c_str());
-            if (rc != 0 && rc != 1)
-                std::fprintf(stderr, "offline_host: the plots failed (status %d)\n", rc);
-            outputs_ok = outputs_ok && rc == 0 && errors.empty();
+        if (page) {
+            const int rc = RunReplayPage(csv_staged);
+            if (rc != 0) failed("the replay page failed (status " + std::to_string(rc) + ")");
+        }
+        if (plots && channels.empty()) {
+            const int rc = RunPlots(csv_staged, stage, prefix);
+            if (rc == 1) outputs_ok = false;  // plot.py said which
+            else if (rc != 0) failed("the plots failed (status " + std::to_string(rc) + ")");
         }
     }
+    std::vector<std::string> moved, errors;
+    MoveFilesInto(stage, out_dir, moved, errors);
+    std::printf("\nOutputs in %s\n", out_shown.c_str());
+    for (const std::string& m : moved) {
+        const char* what = m == csv_path                                     ? "Time series"
+                           : m.size() > 5 && m.compare(m.size() - 5, 5, ".html") == 0 ? "Replay page"
+                           : m.size() > 4 && m.compare(m.size() - 4, 4, ".png") == 0  ? "Plot"
+                                                                                       : nullptr;
+        if (what) std::printf("%s: %s\n", what, m.c_str());
+    }
+    std::fflush(stdout);
+    for (const std::string& e : errors) failed(e);
     std::fflush(stdout);
     check.PrintFailures(stderr, scenario_path);
     if (end == FlightEnd::NotANumber)

@@ -221,7 +221,9 @@ TEST(Program, AnEarlierRunsFilesStayWholeWhenALaterRunFails) {
     const std::map<std::string, std::string> before = Files(out);
     ASSERT_EQ(before.count("short.csv"), 1u);
     EXPECT_EQ(before.count("short_speeds.png"), 1u);
-    EXPECT_EQ(before.size(), 9u);  // the CSV and eight plots
+    EXPECT_EQ(before.count("short.html"), 1u);
+    // The CSV, its events and summary, the replay page and eight plots.
+    EXPECT_EQ(before.size(), 12u);
     auto expect_unchanged = [&](const char* after_what) {
         std::map<std::string, std::string> now = Files(out);
         now.erase("short.partial.csv");
