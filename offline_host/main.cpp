@@ -340,6 +340,8 @@ int main(int argc, char** argv) {
     if (progress_shown) std::fputc('\n', stderr);
     PrintSummary(stdout, flight, wall_s);
     check.Print(stdout, scenario_path);
+    if (cut_short && complete && check.undecided() > 0)
+        std::printf("  (not decided: --duration cut the flight to %g s)\n", scenario.duration_s);
 
     // A flight that did not reach its end leaves the earlier run's files alone; its rows go
     // to NAME.partial.csv.

@@ -192,6 +192,11 @@ TEST(Program, EachBadInputHasItsMessageAndExitStatus) {
         {"a failed expectation", "", {Fixture("fails.scn")}, {}, kExitExpectationFailed,
          "fails.scn:3: expectation failed: expect n_pct > 90 at 2: n_pct was "},
         {"a byte-order mark", "", {Fixture("bom.scn")}, {}, kExitOk, ""},
+        // A flight cut shorter than its scenario leaves open what it does not reach
+        // (fails.scn expects a value at 2 s), and fails what it does.
+        {"a flight cut short", "", {Fixture("fails.scn"), "--duration", "1"}, {}, kExitOk, ""},
+        {"a failure before the cut", "", {Fixture("fails.scn"), "--duration", "2.5"}, {},
+         kExitExpectationFailed, "expect n_pct > 90 at 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
