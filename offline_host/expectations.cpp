@@ -180,7 +180,8 @@ bool ParseExpectation(const TextLine& line, const std::string& file, Expectation
                 e.when = ValueWhen::End;
             } else {
                 if (!number(i + 1, "a time in seconds or 'end'", e.at_s)) return false;
-                if (e.at_s < 0.0) return error("expected a time of 0 or more, found " + Quoted(w[i + 1]));
+                if (e.at_s < 0.0)
+                    return error("expected a time of 0 or more, found " + Quoted(w[i + 1]));
                 e.when = ValueWhen::At;
             }
             i += 2;

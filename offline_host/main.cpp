@@ -390,10 +390,14 @@ int main(int argc, char** argv) {
     MoveFilesInto(stage, out_dir, moved, errors);
     std::printf("\nOutputs in %s\n", out_shown.c_str());
     for (const std::string& m : moved) {
-        const char* what = m == csv_path                                     ? "Time series"
-                           : m.size() > 5 && m.compare(m.size() - 5, 5, ".html") == 0 ? "Replay page"
-                           : m.size() > 4 && m.compare(m.size() - 4, 4, ".png") == 0  ? "Plot"
-                                                                                       : nullptr;
+        auto ends = [&m](const char* suffix) {
+            const std::size_t n = std::strlen(suffix);
+            return m.size() > n && m.compare(m.size() - n, n, suffix) == 0;
+        };
+        const char* what = m == csv_path   ? "Time series"
+                           : ends(".html") ? "Replay page"
+                           : ends(".png")  ? "Plot"
+                                           : nullptr;
         if (what) std::printf("%s: %s\n", what, m.c_str());
     }
     std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "host_link/host_contract.h"
 #include "offline_host/aircraft_definition.h"
 #include "offline_host/channel_info.h"
 #include "offline_host/flight.h"
@@ -17,10 +18,10 @@ namespace offline {
 namespace {
 
 // Command numbers and panels of the pilot's controls used by the named actions.
-constexpr int kCommandGearHandle = 3016;   // panel 5, position 0 up / 1 down
-constexpr int kGearPanel = 5;
-constexpr int kCommandFlapLever = 3013;
-constexpr int kCommandSpeedBrake = 3012;   // 1 out, 0 hold, -1 in
+constexpr int kCommandGearHandle = kestrum::cmd::kGearHandle;  // position 0 up / 1 down
+constexpr int kGearPanel = kestrum::panel::kGear;
+constexpr int kCommandFlapLever = kestrum::cmd::kFlapLever;
+constexpr int kCommandSpeedBrake = kestrum::cmd::kSpeedBrakeSwitch;  // 1 out, 0 hold, -1 in
 
 // The words that start a line, for a close match to a misspelt one.
 const char* const kSettingWords[] = {
@@ -362,7 +363,8 @@ bool Parser::Step(const TextLine& line) {
         if (step.trigger.channel < 0)
             return Error(line, "expected a channel name of the time series "
                                "(offline_host --list-channels), found " +
-                                   Quoted(line.words[1]) + DidYouMean(line.words[1], ChannelNames()));
+                                   Quoted(line.words[1]) +
+                                   DidYouMean(line.words[1], ChannelNames()));
         const std::string& op = line.words[2];
         if (op == "<") step.trigger.compare = Compare::Less;
         else if (op == ">") step.trigger.compare = Compare::Greater;

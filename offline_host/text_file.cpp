@@ -57,7 +57,8 @@ bool ReadTextLines(std::istream& in, const std::string& name, std::vector<TextLi
 
 bool ReadTextLines(const std::string& path, std::vector<TextLine>& lines, ParseError& err) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return Fail(err, path, 0, std::string("cannot open: ") + std::strerror(errno));
+    if (f == nullptr)
+        return Fail(err, path, 0, std::string("cannot open: ") + std::strerror(errno));
     struct stat st;
     const bool stated = fstat(fileno(f), &st) == 0;
     std::string text;
@@ -82,7 +83,8 @@ bool ReadTextLines(const std::string& path, std::vector<TextLine>& lines, ParseE
     std::istringstream in(text);
     if (!ReadTextLines(in, path, lines, err)) return false;
     if (lines.empty())
-        return Fail(err, path, 0, text.empty() ? "the file is empty" : "the file holds only comments");
+        return Fail(err, path, 0,
+                    text.empty() ? "the file is empty" : "the file holds only comments");
     return true;
 }
 

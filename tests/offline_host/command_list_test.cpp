@@ -2,7 +2,7 @@
 // --list-commands prints with what each does); the plug-in's dispatcher is the authority.
 #include <gtest/gtest.h>
 
-#include "controls/command_dispatch.h"
+#include "frame/command_dispatch.h"
 #include "offline_host/plugin_commands.h"
 
 namespace {
@@ -18,7 +18,8 @@ TEST(CommandList, TheHostKnowsExactlyTheCommandsTheDispatcherAnswers) {
     // Beyond the highest number the plug-in uses, with room for one added later.
     for (int n = -10; n < 20000; ++n) {
         if (kestrum::HandlesCommand(n)) {
-            EXPECT_NE(offline::FindPluginCommand(n), nullptr) << n << " is dispatched but not listed";
+            EXPECT_NE(offline::FindPluginCommand(n), nullptr)
+                << n << " is dispatched but not listed";
         }
     }
 }

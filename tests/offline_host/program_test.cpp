@@ -237,8 +237,9 @@ TEST(Program, AnEarlierRunsFilesStayWholeWhenALaterRunFails) {
             EXPECT_TRUE(now[f.first] == f.second) << f.first << " changed after " << after_what;
     };
     // Before the flight: the plug-in, the aircraft.
-    EXPECT_EQ(RunHost(dir, {Fixture("short.scn"), "--out", out, "--plugin", "/nonexistent.so"}).status,
-              kExitPluginFailed);
+    EXPECT_EQ(
+        RunHost(dir, {Fixture("short.scn"), "--out", out, "--plugin", "/nonexistent.so"}).status,
+        kExitPluginFailed);
     expect_unchanged("a plug-in that does not load");
     EXPECT_EQ(RunHost(dir, {Fixture("short.scn"), "--out", out, "--aircraft",
                         Fixture("twice.aircraft")})
