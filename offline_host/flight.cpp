@@ -60,6 +60,8 @@ constexpr AxisBinding kAxisBindings[] = {
     {&PilotControls::brakes, false, ModeGroup::All},
 };
 
+const char* const kAxisNames[] = {"pitch", "roll", "yaw", "throttle"};
+
 constexpr double kMinAirflowMps = 0.5;
 constexpr double kLightOffEgtC = 150.0;
 constexpr double kRunningSpeedPct = 50.0;
@@ -81,6 +83,7 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     last_rate_ = Vec3{};
     autopilot_ = Autopilot{};
     command_count_ = 0;
+    for (ActiveInput& in : inputs_) in = ActiveInput{};
     next_step_ = 0;
     step_armed_s_ = 0.0;
     figures_ = FlightFigures{};
@@ -260,10 +263,23 @@ void Flight::Pilot() {
             case ActionKind::Release: Release(autopilot_, a.group); break;
             case ActionKind::Mark: Event("%s", a.text.c_str()); break;
             case ActionKind::Stop: end_reason_ = "the scenario's stop"; break;
+            case ActionKind::Input: {
+                const AxisBinding& axis = kAxisBindings[static_cast<int>(a.axis)];
+                Release(autopilot_, axis.group);
+                ActiveInput& in = inputs_[static_cast<int>(a.axis)];
+                in = {true, a.input, controls_.*axis.value, time_s_};
+                Event("%s of %g on %s", InputName(a.input.kind), a.input.amplitude,
+                      kAxisNames[static_cast<int>(a.axis)]);
+                break;
+            }
             case ActionKind::Trim: {
                 TrimResult r;
-                if (Trim(*this, a.trim, r)) RecordTrim(r);
-                else Event("%s", Describe(r).c_str());
+                if (Trim(*this, a.trim, r)) {
+                    RecordTrim(r);
+                    for (ActiveInput& in : inputs_) in.on = false;
+                } else {
+                    Event("%s", Describe(r).c_str());
+                }
                 break;
             }
         }
@@ -272,6 +288,16 @@ void Flight::Pilot() {
     }
 
     RunAutopilot(autopilot_, sample_, runway_, dt_, controls_);
+    for (int i = 0; i < 4; ++i) {
+        ActiveInput& in = inputs_[i];
+        if (!in.on) continue;
+        const double t = time_s_ - in.start_s, length = InputLength(in.shape);
+        const bool done = length >= 0.0 && t >= length;
+        const double lo = i == static_cast<int>(Axis::Throttle) ? 0.0 : -1.0;
+        controls_.*kAxisBindings[i].value =
+            Clamp(in.base + InputOffset(in.shape, done ? length : t), lo, 1.0);
+        if (done) in.on = false;
+    }
 
     const PluginApi& fm = link_.api();
     for (int i = 0; i < queued; ++i) fm.set_command(scripted[i].number, scripted[i].value);
@@ -476,7 +502,14 @@ void Flight::Observe() {
     s.p_dps = b.rate_rps.x * kDegPerRad;
     s.q_dps = b.rate_rps.z * kDegPerRad;
     s.r_dps = -b.rate_rps.y * kDegPerRad;
-    s.nz_g = (plugin_loads_.force_n.y + ground_loads_.force_n.y) / (mass_.mass_kg * kGravity);
+    const double weight = mass_.mass_kg * kGravity;
+    s.nx_g = (plugin_loads_.force_n.x + ground_loads_.force_n.x) / weight;
+    s.ny_g = (plugin_loads_.force_n.z + ground_loads_.force_n.z) / weight;
+    s.nz_g = (plugin_loads_.force_n.y + ground_loads_.force_n.y) / weight;
+    const Vec3 rate_dot = (1.0 / dt_) * (b.rate_rps - last_rate_);
+    s.p_dot_dps2 = rate_dot.x * kDegPerRad;
+    s.q_dot_dps2 = rate_dot.z * kDegPerRad;
+    s.r_dot_dps2 = -rate_dot.y * kDegPerRad;
     s.energy_height_m = (b.pos_m.y - elevation) + Dot(b.vel_mps, b.vel_mps) / (2.0 * kGravity);
 
     s.stick_pitch = controls_.pitch;

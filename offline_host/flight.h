@@ -147,6 +147,11 @@ private:
     Autopilot autopilot_;
     PilotControls controls_;
     PilotControls sent_;
+    struct ActiveInput {
+        bool on = false;
+        InputShape shape;
+        double base = 0.0, start_s = 0.0;
+    } inputs_[4];                   // pitch, roll, yaw, throttle
     std::size_t next_step_ = 0;
     double step_armed_s_ = 0.0;     // when the previous step fired
     struct Command {

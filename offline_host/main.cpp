@@ -199,6 +199,10 @@ int main(int argc, char** argv) {
     const double wall_s = std::chrono::duration<double>(Clock::now() - start).count();
     if (progress_shown) std::fputc('\n', stderr);
     offline::PrintSummary(stdout, flight, wall_s);
+    if (!offline::WriteEvents(out_dir + "/" + prefix + "_events.csv", flight, error)) {
+        std::fprintf(stderr, "offline_host: %s\n", error.c_str());
+        return 1;
+    }
     char where[PATH_MAX];
     std::printf("\nOutputs in %s\nTime series: %s\n",
                 realpath(out_dir.c_str(), where) ? where : out_dir.c_str(), csv_path.c_str());

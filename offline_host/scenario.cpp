@@ -208,6 +208,21 @@ bool Parser::ParseAction(const TextLine& line, std::size_t i, Action& a) {
         if (a.text.empty()) return Error(line, "expected a text after 'mark'");
         return true;
     }
+    if (w == "input") {
+        const std::string ax = i + 1 < n ? line.words[i + 1] : "";
+        const struct {
+            const char* name;
+            Axis axis;
+        } inputs[] = {{"pitch", Axis::Pitch}, {"roll", Axis::Roll}, {"yaw", Axis::Yaw},
+                      {"throttle", Axis::Throttle}};
+        for (const auto& in : inputs) {
+            if (ax != in.name) continue;
+            a.kind = ActionKind::Input;
+            a.axis = in.axis;
+            return ParseInputWords(line, i + 2, file, a.input, err);
+        }
+        return Error(line, "expected pitch, roll, yaw or throttle after 'input'");
+    }
     if (w == "trim") {
         a.kind = ActionKind::Trim;
         return ParseTrimWords(line, i + 1, file, a.trim, err);
@@ -217,7 +232,7 @@ bool Parser::ParseAction(const TextLine& line, std::size_t i, Action& a) {
         return End(line, i + 1);
     }
     return Error(line, "expected an action (command, pitch, roll, yaw, throttle, brakes, gear, "
-                       "flaps, speedbrake, hold, release, trim, mark, stop), found '" + w + "'");
+                       "flaps, speedbrake, hold, release, trim, input, mark, stop), found '" + w + "'");
 }
 
 bool Parser::Step(const TextLine& line) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "offline_host/hq_inputs.h"
 #include "offline_host/text_file.h"
 #include "offline_host/trim_request.h"
 
@@ -39,7 +40,7 @@ struct Trigger {
     double value = 0.0;
 };
 
-enum class ActionKind { Command, Axis, Hold, Release, Mark, Stop, Trim };
+enum class ActionKind { Command, Axis, Hold, Release, Mark, Stop, Trim, Input };
 enum class Axis { Pitch, Roll, Yaw, Throttle, Brakes };
 enum class Mode {
     Pitch, Altitude, VerticalSpeed, Glidepath, SpeedOnPitch,  // vertical
@@ -58,6 +59,7 @@ struct Action {
     ModeGroup group = ModeGroup::All;  // Release
     std::string text;        // Mark
     TrimRequest trim;        // Trim
+    InputShape input;        // Input, on axis
 };
 
 struct ScenarioStep {
