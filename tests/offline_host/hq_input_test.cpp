@@ -26,9 +26,9 @@ TEST(HqInputTest, EachInputHasTheRequestedShape) {
         {"input pitch doublet 0.1 0.5", &Sample::stick_pitch,
          [](double t) { return t < 0.5 ? 0.1 : t < 1.0 ? -0.1 : 0.0; }},
         // (Widths off the frame's multiples, so that no switch falls on a frame.)
-        {"input roll 3211 0.2 0.31", &Sample::stick_roll,
+        {"input roll 3211 0.2 0.2995", &Sample::stick_roll,
          [](double t) {
-             return t < 0.93 ? 0.2 : t < 1.55 ? -0.2 : t < 1.86 ? 0.2 : t < 2.17 ? -0.2 : 0.0;
+             return t < 0.8985 ? 0.2 : t < 1.4975 ? -0.2 : t < 1.797 ? 0.2 : t < 2.0965 ? -0.2 : 0.0;
          }},
         {"input yaw step -0.15 1", &Sample::pedals,
          [](double t) { return t < 1.0 ? -0.15 : 0.0; }},
