@@ -44,12 +44,15 @@ struct Problem {
     double north_m, east_m;
     Vec3 wind;
     double brakes;
+    bool throttle_held;
     double lo[kUnknowns], hi[kUnknowns], step[kUnknowns];
     int evaluations = 0;
     // The last evaluation's state.
     BodyState body;
     Vec3 acc_world;
     Vec3 linear, angular;
+    Vec3 air_body;          // the airflow's velocity in body axes, of the last placement
+    double along_path = 0;  // the acceleration along it
 
     bool BankGiven() const { return turn == TurnKind::Bank; }
 
@@ -80,12 +83,17 @@ struct Problem {
         body.vel_mps = air + wind;
         body.rate_rps = RotateInverse(body.att, omega);
         acc_world = Cross(omega, air);
+        air_body = {tas_mps * std::cos(aoa), -tas_mps * std::sin(aoa), 0};
     }
 
     void Measure(Residual& r) {
         const BodyRates d = Derivative(body, flight.mass(), flight.plugin_loads());
         linear = RotateInverse(body.att, d.dvel - acc_world);
         angular = d.drate;
+        const Vec3 along = (1.0 / tas_mps) * air_body;
+        along_path = Dot(linear, along);
+        // A held throttle leaves the speed free to change: only the rest must vanish.
+        if (throttle_held) linear = linear - along_path * along;
         const Vec3 l = linear, w = angular;
         r = {{l.x / kTrimLinearBoundMps2, l.y / kTrimLinearBoundMps2, l.z / kTrimLinearBoundMps2,
               w.x / kTrimAngularBoundRps2, w.y / kTrimAngularBoundRps2,
@@ -149,98 +157,19 @@ const char* LimitText(int unknown, bool at_high) {
     }
 }
 
-}  // namespace
-
-double TrueAirspeedMps(SpeedKind kind, double value, const Air& air) {
-    switch (kind) {
-        case SpeedKind::Equivalent:
-            return value / kKnotsPerMps / std::sqrt(air.density_kgm3 / kSeaLevelDensity);
-        case SpeedKind::True: return value / kKnotsPerMps;
-        case SpeedKind::Mach: return value * air.speed_of_sound_mps;
-        case SpeedKind::Calibrated: {
-            // Subsonic impact pressure of the calibrated speed, then the Mach number that
-            // gives it at the static pressure.
-            const double v = value / kKnotsPerMps / kSeaLevelSoundMps;
-            const double qc = kSeaLevelPressurePa * (std::pow(1.0 + 0.2 * v * v, 3.5) - 1.0);
-            const double m =
-                std::sqrt(5.0 * (std::pow(qc / air.pressure_pa + 1.0, 2.0 / 7.0) - 1.0));
-            return m * air.speed_of_sound_mps;
-        }
-    }
-    return 0.0;
-}
-
-double CalibratedKt(double tas_mps, const Air& air) {
-    const double m = tas_mps / air.speed_of_sound_mps;
-    const double qc = air.pressure_pa * (std::pow(1.0 + 0.2 * m * m, 3.5) - 1.0);
-    return kSeaLevelSoundMps *
-           std::sqrt(5.0 * (std::pow(qc / kSeaLevelPressurePa + 1.0, 2.0 / 7.0) - 1.0)) *
-           kKnotsPerMps;
-}
-
-bool Trim(Flight& flight, const TrimRequest& rq, TrimResult& out, const TrimLimits& limits) {
-    out = TrimResult{};
-    const Sample now = flight.sample();
-    const BodyState before = flight.body();
-    const PilotControls controls_before = flight.controls();
-    const Scenario& sc = flight.scenario();
-
-    const double altitude_ft = rq.altitude_given ? rq.altitude_ft : now.altitude_ft;
-    const double altitude_m = altitude_ft / kFeetPerMetre;
-    const Air air = StandardAtmosphere(altitude_m, sc.temperature_offset_k);
-    const double tas = rq.speed > 0.0 ? TrueAirspeedMps(rq.speed_kind, rq.speed, air)
-                                      : now.tas_kt / kKnotsPerMps;
-    Problem p{flight, limits, tas, altitude_m, rq.gamma_deg / kDegPerRad,
-              now.heading_deg / kDegPerRad, rq.turn, 0.0, 0.0,
-              rq.fuel_kg >= 0.0 ? rq.fuel_kg : now.fuel_kg, before.pos_m.x, before.pos_m.z,
-              WindFrom(sc.wind_from_deg, sc.wind_kt / kKnotsPerMps), controls_before.brakes,
-              {}, {}, {}, 0, {}, {}, {}, {}};
-    const double cos_gamma = std::cos(p.gamma_rad);
-    switch (rq.turn) {
-        case TurnKind::None: break;
-        case TurnKind::Bank: p.bank_rad = rq.turn_value / kDegPerRad; break;
-        case TurnKind::Rate: p.turn_rps = rq.turn_value / kDegPerRad; break;
-        case TurnKind::LoadFactor: {
-            // A coordinated turn at load factor n: g sqrt(n^2 - cos^2 g) / V.
-            const double n = rq.turn_value;
-            p.turn_rps = kGravity * std::sqrt(std::fmax(0.0, n * n - cos_gamma * cos_gamma)) / tas;
-            break;
-        }
-    }
-    const double bank_max = limits.bank_max_deg / kDegPerRad;
-    const double lo[kUnknowns] = {limits.aoa_min_deg / kDegPerRad, -1, 0, -1, -1,
-                                  p.BankGiven() ? -2.0 : -bank_max};
-    const double hi[kUnknowns] = {limits.aoa_max_deg / kDegPerRad, 1, 1, 1, 1,
-                                  p.BankGiven() ? 2.0 : bank_max};
-    const double step[kUnknowns] = {0.02 / kDegPerRad, 1e-3, 2e-3, 1e-3, 1e-3, 0.02 / kDegPerRad};
-
-    if (rq.set_configuration) {
-        flight.SendCommand(3016, PanelValue(5, rq.gear_down ? 1.0 : 0.0));
-        flight.SendCommand(3013, static_cast<float>(rq.flaps));
-        flight.SendCommand(3012, rq.speed_brake_out ? 1.0f : -1.0f);
-    }
-
-    // The start: the controls as they are; the angle of attack as flown, or a guess from
-    // the lift the weight asks for when the aircraft is not flying.
-    double x[kUnknowns];
-    x[kAoa] = now.tas_kt > 60.0 && now.on_ground < 0.5 ? now.aoa_deg / kDegPerRad : 4.0 / kDegPerRad;
-    x[kStick] = controls_before.pitch;
-    x[kThrottle] = Clamp(controls_before.throttle, 0.05, 1.0);
-    x[kRoll] = 0.0;
-    x[kPedals] = 0.0;
-    if (p.BankGiven())
-        x[kLateral] = kGravity * std::tan(p.bank_rad) * cos_gamma / tas;
-    else
-        x[kLateral] = std::atan(p.turn_rps * tas / (kGravity * cos_gamma));
-    for (int i = 0; i < kUnknowns; ++i) x[i] = Clamp(x[i], lo[i], hi[i]);
-
-    Residual r;
-    p.Evaluate(x, r, 6000);  // long enough for the gear and flaps to travel
+// The damped least-squares iteration from x (r its residual): a forward-difference
+// Jacobian, a Levenberg-Marquardt step inside the bounds, accepted when the residual falls.
+int Iterate(Problem& p, double* x, Residual& r, const double* lo, const double* hi,
+            const double* step) {
     double lambda = 1e-3;
     int iteration = 0;
     for (; iteration < 40 && r.Max() >= 0.05; ++iteration) {
         double jac[kUnknowns][kUnknowns];
         for (int j = 0; j < kUnknowns; ++j) {
+            if (lo[j] == hi[j]) {  // held: no column
+                for (int i = 0; i < kUnknowns; ++i) jac[i][j] = 0.0;
+                continue;
+            }
             double xp[kUnknowns];
             for (int i = 0; i < kUnknowns; ++i) xp[i] = x[i];
             const double h = x[j] + step[j] > hi[j] ? -step[j] : step[j];
@@ -288,18 +217,132 @@ bool Trim(Flight& flight, const TrimRequest& rq, TrimResult& out, const TrimLimi
         }
         if (!better) break;
     }
+    return iteration;
+}
+
+}  // namespace
+
+double TrueAirspeedMps(SpeedKind kind, double value, const Air& air) {
+    switch (kind) {
+        case SpeedKind::Equivalent:
+            return value / kKnotsPerMps / std::sqrt(air.density_kgm3 / kSeaLevelDensity);
+        case SpeedKind::True: return value / kKnotsPerMps;
+        case SpeedKind::Mach: return value * air.speed_of_sound_mps;
+        case SpeedKind::Calibrated: {
+            // Subsonic impact pressure of the calibrated speed, then the Mach number that
+            // gives it at the static pressure.
+            const double v = value / kKnotsPerMps / kSeaLevelSoundMps;
+            const double qc = kSeaLevelPressurePa * (std::pow(1.0 + 0.2 * v * v, 3.5) - 1.0);
+            const double m =
+                std::sqrt(5.0 * (std::pow(qc / air.pressure_pa + 1.0, 2.0 / 7.0) - 1.0));
+            return m * air.speed_of_sound_mps;
+        }
+    }
+    return 0.0;
+}
+
+double CalibratedKt(double tas_mps, const Air& air) {
+    const double m = tas_mps / air.speed_of_sound_mps;
+    const double qc = air.pressure_pa * (std::pow(1.0 + 0.2 * m * m, 3.5) - 1.0);
+    return kSeaLevelSoundMps *
+           std::sqrt(5.0 * (std::pow(qc / kSeaLevelPressurePa + 1.0, 2.0 / 7.0) - 1.0)) *
+           kKnotsPerMps;
+}
+
+bool Trim(Flight& flight, const TrimRequest& rq, TrimResult& out, const TrimLimits& limits) {
+    out = TrimResult{};
+    const Sample now = flight.sample();
+    const BodyState before = flight.body();
+    const PilotControls controls_before = flight.controls();
+    const Scenario& sc = flight.scenario();
+
+    const double altitude_ft = rq.altitude_given ? rq.altitude_ft : now.altitude_ft;
+    const double altitude_m = altitude_ft / kFeetPerMetre;
+    const Air air = StandardAtmosphere(altitude_m, sc.temperature_offset_k);
+    const double tas = rq.speed > 0.0 ? TrueAirspeedMps(rq.speed_kind, rq.speed, air)
+                                      : now.tas_kt / kKnotsPerMps;
+    Problem p{flight, limits, tas, altitude_m, rq.gamma_deg / kDegPerRad,
+              now.heading_deg / kDegPerRad, rq.turn, 0.0, 0.0,
+              rq.fuel_kg >= 0.0 ? rq.fuel_kg : now.fuel_kg, before.pos_m.x, before.pos_m.z,
+              WindFrom(sc.wind_from_deg, sc.wind_kt / kKnotsPerMps), controls_before.brakes,
+              rq.throttle >= 0.0, {}, {}, {}, 0, {}, {}, {}, {}, {}, 0.0};
+    const double cos_gamma = std::cos(p.gamma_rad);
+    switch (rq.turn) {
+        case TurnKind::None: break;
+        case TurnKind::Bank: p.bank_rad = rq.turn_value / kDegPerRad; break;
+        case TurnKind::Rate: p.turn_rps = rq.turn_value / kDegPerRad; break;
+        case TurnKind::LoadFactor: {
+            // A coordinated turn at load factor n: g sqrt(n^2 - cos^2 g) / V.
+            const double n = rq.turn_value;
+            p.turn_rps = kGravity * std::sqrt(std::fmax(0.0, n * n - cos_gamma * cos_gamma)) / tas;
+            break;
+        }
+    }
+    const double bank_max = limits.bank_max_deg / kDegPerRad;
+    const double held = Clamp(rq.throttle, 0.0, 1.0);
+    const double lo[kUnknowns] = {limits.aoa_min_deg / kDegPerRad, -1, p.throttle_held ? held : 0,
+                                  -1, -1, p.BankGiven() ? -2.0 : -bank_max};
+    const double hi[kUnknowns] = {limits.aoa_max_deg / kDegPerRad, 1, p.throttle_held ? held : 1,
+                                  1, 1, p.BankGiven() ? 2.0 : bank_max};
+    const double step[kUnknowns] = {0.02 / kDegPerRad, 1e-3, 2e-3, 1e-3, 1e-3, 0.02 / kDegPerRad};
+
+    if (rq.set_configuration) {
+        flight.SendCommand(3016, PanelValue(5, rq.gear_down ? 1.0 : 0.0));
+        flight.SendCommand(3013, static_cast<float>(rq.flaps));
+        flight.SendCommand(3012, rq.speed_brake_out ? 1.0f : -1.0f);
+    }
+
+    // The start: the controls as they are; the angle of attack as flown, or a guess from
+    // the lift the weight asks for when the aircraft is not flying.
+    double x[kUnknowns];
+    x[kAoa] = now.tas_kt > 60.0 && now.on_ground < 0.5 ? now.aoa_deg / kDegPerRad : 4.0 / kDegPerRad;
+    x[kStick] = controls_before.pitch;
+    x[kThrottle] = Clamp(controls_before.throttle, 0.05, 1.0);
+    x[kRoll] = 0.0;
+    x[kPedals] = 0.0;
+    if (p.BankGiven())
+        x[kLateral] = kGravity * std::tan(p.bank_rad) * cos_gamma / tas;
+    else
+        x[kLateral] = std::atan(p.turn_rps * tas / (kGravity * cos_gamma));
+    for (int i = 0; i < kUnknowns; ++i) x[i] = Clamp(x[i], lo[i], hi[i]);
+
+    // From the start above, then from two starts on the nose-up side of the stick, which
+    // a start from level flight at a higher speed can miss (the stabilator's moment is not
+    // monotonic in its deflection at every angle of attack); the first that trims wins, else
+    // the closest.
+    double starts[3][kUnknowns];
+    for (double* st : starts)
+        for (int i = 0; i < kUnknowns; ++i) st[i] = x[i];
+    starts[1][kAoa] = 8.0 / kDegPerRad, starts[1][kStick] = 0.3, starts[1][kThrottle] = 0.7;
+    starts[2][kAoa] = 12.0 / kDegPerRad, starts[2][kStick] = 0.6, starts[2][kThrottle] = 0.9;
+    Residual r{};
+    double best[kUnknowns];
+    double best_max = 1e300;
+    int iteration = 0;
+    for (int k = 0; k < 3 && best_max >= 1.0; ++k) {
+        for (int i = 0; i < kUnknowns; ++i) x[i] = Clamp(starts[k][i], lo[i], hi[i]);
+        p.Evaluate(x, r, 6000);  // long enough for the gear and flaps to travel
+        iteration += Iterate(p, x, r, lo, hi, step);
+        if (r.Max() < best_max) {
+            best_max = r.Max();
+            for (int i = 0; i < kUnknowns; ++i) best[i] = x[i];
+        }
+    }
+    for (int i = 0; i < kUnknowns; ++i) x[i] = best[i];
     // The answer, settled once more where it stands.
     p.Evaluate(x, r);
     out.iterations = iteration;
     out.evaluations = p.evaluations;
     out.linear_mps2 = p.linear;
     out.angular_rps2 = p.angular;
+    out.along_path_mps2 = p.along_path;
+    out.ps_mps = tas * (p.along_path / kGravity + std::sin(p.gamma_rad));
     out.trimmed = r.Max() < 1.0;
     if (!out.trimmed) {
         // Every unknown at its bound, the most telling first: lift, then stick, then thrust.
         for (int j : {kAoa, kStick, kThrottle, kLateral, kRoll, kPedals}) {
             const bool high = x[j] >= hi[j] - 1e-9, low = x[j] <= lo[j] + 1e-9;
-            if (!high && !low) continue;
+            if ((!high && !low) || lo[j] == hi[j]) continue;
             out.limit += (out.limit.empty() ? "" : "; also ");
             out.limit += LimitText(j, high);
         }
@@ -343,29 +386,6 @@ bool Trim(Flight& flight, const TrimRequest& rq, TrimResult& out, const TrimLimi
         flight.Resume(controls_before, Vec3{});
     }
     return out.trimmed;
-}
-
-double ExcessPowerAtFullThrottle(Flight& flight, const TrimResult& t) {
-    const BodyState held = flight.body();
-    PilotControls c = t.controls;
-    c.throttle = 1.0;
-    const Vec3 omega{0.0, -t.turn_dps / kDegPerRad, 0.0};
-    const Vec3 air = held.vel_mps - WindFrom(flight.scenario().wind_from_deg,
-                                             flight.scenario().wind_kt / kKnotsPerMps);
-    const Vec3 acc = Cross(omega, air);
-    const double fuel = flight.sample().fuel_kg;
-    const double v = Norm(air);
-    double ps = 0.0, last = 1e9;
-    for (int frame = 1; frame <= 5000; ++frame) {
-        flight.mutable_body() = held;
-        flight.HoldFrame(c, acc, fuel);
-        if (frame % 20 != 0) continue;
-        const BodyRates d = Derivative(held, flight.mass(), flight.plugin_loads());
-        ps = v * Dot(d.dvel, (1.0 / v) * air) / kGravity + air.y;
-        if (frame >= 60 && std::fabs(ps - last) < 1e-3) break;
-        last = ps;
-    }
-    return ps;
 }
 
 std::string Describe(const TrimResult& r) {

@@ -7,6 +7,8 @@
 // reads the accelerations its loads give. A damped least-squares Newton iteration
 // (Levenberg-Marquardt, forward-difference Jacobian, every unknown inside its bounds)
 // drives them to zero. When it cannot, the unknown that sits at its bound names the limit.
+// With the throttle held (TrimRequest::throttle) the acceleration along the flight path is
+// left free instead: the specific excess power at that throttle.
 #pragma once
 
 #include <string>
@@ -38,9 +40,9 @@ struct TrimResult {
     PilotControls controls;
     // The plug-in's settled state there.
     double stabilator_norm = 0, n_pct = 0, fuel_flow_kgps = 0, thrust_excess_n = 0;
-    // Specific excess power at the trimmed angles with the throttle full, m/s (only when
-    // asked for: it moves the throttle).
-    double ps_mps = 0;
+    // The acceleration along the flight path (zero unless the throttle is held) and the
+    // specific excess power, V dV/dt / g + dh/dt, m/s.
+    double along_path_mps2 = 0, ps_mps = 0;
 };
 
 // Converts a requested speed to true airspeed at the air given.
@@ -53,11 +55,6 @@ double CalibratedKt(double tas_mps, const Air& air);
 // (the plug-in's slow states are where the last attempt left them).
 bool Trim(Flight& flight, const TrimRequest& request, TrimResult& result,
           const TrimLimits& limits = TrimLimits{});
-
-// After a successful Trim: the specific excess power with the throttle full and the
-// attitude held, m/s; it leaves the plug-in at full throttle (an envelope point's last
-// step).
-double ExcessPowerAtFullThrottle(Flight& flight, const TrimResult& trimmed);
 
 // One line of text about a result, for events and reports.
 std::string Describe(const TrimResult& r);

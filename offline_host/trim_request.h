@@ -25,6 +25,9 @@ struct TrimRequest {
     bool gear_down = false, speed_brake_out = false;
     double flaps = 0.0;           // lever 0 .. 1
     double fuel_kg = -1.0;        // negative: as loaded
+    // 0 .. 1: the throttle held there and the acceleration along the flight path left free
+    // (it gives the specific excess power); negative: the throttle is an unknown.
+    double throttle = -1.0;
 };
 
 // Reads "speed|cas|tas KT", "mach M", "altitude FT", "gamma DEG", "bank DEG", "turn DPS",
