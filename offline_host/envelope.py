@@ -398,7 +398,8 @@ def main():
     written.append("runway.csv")
     fig, ax = plt.subplots(figsize=(9, 5.5))
     for kind, text in (("takeoff", "take-off ground roll (half flaps, full throttle)"),
-                       ("landing", "landing: touchdown to stop (full flaps, brakes)")):
+                       ("landing", "landing: touchdown to stop (135 kt approach at every weight, "
+                                   "full flaps, brakes)")):
         rows = sorted((r["mass_kg"], r["distance_m"]) for r in runway
                       if r["kind"] == kind and r["done"] == 1)
         if rows:
@@ -422,7 +423,7 @@ def main():
             ("best rate of climb at sea level",
              f"{sea['best_climb_mps'] * 196.85:.0f} ft/min at {sea['best_climb_eas_kt']:.0f} kt"),
             ("excess power at the maximum level speed",
-             f"{sea['ps_at_max_mps']:.3f} m/s (bound: speed x residual bound / g)"),
+             f"{sea['ps_at_max_mps']:.3f} m/s (the speed is bisected to 0.05 kt)"),
         ]
     figures += [("service ceiling (100 ft/min)", f"{service:.0f} ft"),
                 ("absolute ceiling", f"{absolute:.0f} ft")]
