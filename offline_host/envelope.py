@@ -356,8 +356,9 @@ def main():
             if z.count() >= 4:
                 cs = ax.contour(machs, alts, z, levels=levels, colors="k", linewidths=0.5)
                 ax.clabel(cs, fmt="%.0f", fontsize=7)
-                zero = ax.contour(machs, alts, z, levels=[0], colors="k", linewidths=2)
-                ax.clabel(zero, fmt={0: "Ps = 0"}, fontsize=8)
+                if z.min() < 0.0 < z.max():
+                    zero = ax.contour(machs, alts, z, levels=[0], colors="k", linewidths=2)
+                    ax.clabel(zero, fmt={0: "Ps = 0"}, fontsize=8)
         ax.set_xlabel("Mach number")
         ax.set_title(f"{n:g} g (blank: the attitude cannot be trimmed there)")
         ax.grid(True, alpha=0.3)
