@@ -256,6 +256,10 @@ bool Trim(Flight& flight, const TrimRequest& rq, TrimResult& out, const TrimLimi
     const PilotControls controls_before = flight.controls();
     const Scenario& sc = flight.scenario();
 
+    if (!rq.altitude_given && now.on_ground > 0.5) {
+        out.limit = "the aircraft is on the ground: a trim there needs an altitude";
+        return false;
+    }
     const double altitude_ft = rq.altitude_given ? rq.altitude_ft : now.altitude_ft;
     const double altitude_m = altitude_ft / kFeetPerMetre;
     const Air air = StandardAtmosphere(altitude_m, sc.temperature_offset_k);
