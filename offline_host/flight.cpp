@@ -82,7 +82,7 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     gear_ = GearCommand{};
     last_rate_ = Vec3{};
     autopilot_ = Autopilot{};
-    command_count_ = 0;
+    command_count_ = sent_command_count_ = 0;
     for (ActiveInput& in : inputs_) in = ActiveInput{};
     next_step_ = 0;
     step_armed_s_ = 0.0;
@@ -299,8 +299,8 @@ void Flight::Pilot() {
         if (done) in.on = false;
     }
 
-    const PluginApi& fm = link_.api();
-    for (int i = 0; i < queued; ++i) fm.set_command(scripted[i].number, scripted[i].value);
+    sent_command_count_ = 0;
+    for (int i = 0; i < queued; ++i) Send(scripted[i].number, scripted[i].value);
     // Axis commands go out when an axis moves, as the simulator sends them. An axis
     // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
     // still sends nothing.
@@ -309,9 +309,13 @@ void Flight::Pilot() {
                             step(controls_.throttle), step(controls_.brakes)};
     SendAxes(now, sent_);
     sent_ = now;
-    for (int i = 0; i < command_count_; ++i)
-        fm.set_command(commands_[i].number, commands_[i].value);
+    for (int i = 0; i < command_count_; ++i) Send(commands_[i].number, commands_[i].value);
     command_count_ = 0;
+}
+
+void Flight::Send(int number, float value) {
+    if (sent_command_count_ < kMaxSentCommands) sent_commands_[sent_command_count_++] = {number, value};
+    link_.api().set_command(number, value);
 }
 
 void Flight::SendAxes(const PilotControls& now, const PilotControls& before) {
@@ -328,9 +332,8 @@ void Flight::SendAxes(const PilotControls& now, const PilotControls& before) {
          static_cast<float>(1.0 - 2.0 * now.throttle)},
         {now.brakes, before.brakes, kCommandBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
     };
-    const PluginApi& fm = link_.api();
     for (const auto& ax : axes)
-        if (ax.now != ax.sent) fm.set_command(ax.command, ax.value);
+        if (ax.now != ax.sent) Send(ax.command, ax.value);
 }
 
 void Flight::HoldFrame(const PilotControls& c, Vec3 acc_world, double fuel_kg) {
@@ -339,10 +342,10 @@ void Flight::HoldFrame(const PilotControls& c, Vec3 acc_world, double fuel_kg) {
     last_rate_ = body_.rate_rps;
     fm.set_internal_fuel(fuel_kg);
     Intake();
+    sent_command_count_ = 0;
     SendAxes(c, sent_);
     controls_ = sent_ = c;
-    for (int i = 0; i < command_count_; ++i)
-        fm.set_command(commands_[i].number, commands_[i].value);
+    for (int i = 0; i < command_count_; ++i) Send(commands_[i].number, commands_[i].value);
     command_count_ = 0;
     fm.simulate(dt_);
     ReadBack();
@@ -585,6 +588,12 @@ void Flight::Event(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(e.text, sizeof e.text, format, args);
     va_end(args);
+}
+
+void Flight::End(const char* reason) {
+    if (end_reason_) return;
+    end_reason_ = reason;
+    link_.api().release();
 }
 
 bool Flight::Step() {

@@ -95,6 +95,18 @@ public:
     // A trim's row of the summary's table, and its event.
     void RecordTrim(const TrimResult& result);
 
+    // What the paired run repeats and compares: every command sent to the plug-in in the
+    // latest frame, in order, and the outside-model arguments it read back.
+    struct SentCommand {
+        int number;
+        float value;
+    };
+    const SentCommand* sent_commands() const { return sent_commands_; }
+    int sent_command_count() const { return sent_command_count_; }
+    const float* external_args() const { return external_args_; }
+    // Ends the flight between frames (the plug-in is released, as at any end).
+    void End(const char* reason);
+
 private:
     void Intake();
     void Pilot();
@@ -106,6 +118,7 @@ private:
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Crashed() const;
     void SendAxes(const PilotControls& now, const PilotControls& before);
+    void Send(int number, float value);  // to the plug-in, and into the frame's record
 
     PluginLink link_;
     AircraftDefinition def_;
@@ -159,6 +172,9 @@ private:
         float value;
     } commands_[kMaxFrameCommands];
     int command_count_ = 0;
+    static constexpr int kMaxSentCommands = 2 * kMaxFrameCommands + 8;
+    SentCommand sent_commands_[kMaxSentCommands];
+    int sent_command_count_ = 0;
 
     Sample sample_{};
     FlightFigures figures_;
