@@ -163,7 +163,10 @@ int Iterate(Problem& p, double* x, Residual& r, const double* lo, const double* 
             const double* step) {
     double lambda = 1e-3;
     int iteration = 0;
-    for (; iteration < 40 && r.Max() >= 0.05; ++iteration) {
+    // Stalled: three steps in a row that took less than 2 % off the squared residual.
+    int slow = 0;
+    for (; iteration < 25 && r.Max() >= 0.05 && slow < 3; ++iteration) {
+        const double before = r.Square();
         double jac[kUnknowns][kUnknowns];
         for (int j = 0; j < kUnknowns; ++j) {
             if (lo[j] == hi[j]) {  // held: no column
@@ -216,6 +219,7 @@ int Iterate(Problem& p, double* x, Residual& r, const double* lo, const double* 
             }
         }
         if (!better) break;
+        slow = r.Square() > 0.98 * before ? slow + 1 : 0;
     }
     return iteration;
 }

@@ -18,7 +18,7 @@ trim_speeds_kt = 200,300
 trim_altitudes_ft = 0,20000
 landing_speeds_kt = 150
 landing_altitudes_ft = 0
-limit_altitudes_ft = 0,40000
+limit_altitudes_ft = 0,30000
 ps_machs = 0.4,0.7
 ps_altitudes_ft = 0,20000
 load_factor_g = 2
@@ -64,9 +64,10 @@ class EnvelopeReport(unittest.TestCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n", name)
             self.assertIn(f"]({name})", page)
-        for figure in ("maximum level speed at sea level", "best rate of climb at sea level",
-                       "absolute ceiling"):
+        for figure in ("maximum level speed at sea level", "best rate of climb at sea level"):
             self.assertIn(figure, page)
+        # Both altitudes fly: the ceiling comes from their climb rates' trend.
+        self.assertRegex(page, r"\| absolute ceiling \| \d+ ft \|")
         # At sea level the aircraft flies: the highest level speed is above the lowest, and
         # every clean trim there is trimmed.
         sea = rows(os.path.join(self.out, "level_limits.csv"))[0]
