@@ -65,7 +65,7 @@ def read_events(path):
     if not os.path.exists(path):
         return []
     with open(path, newline="") as f:
-        return [(float(r["time_s"]), r["text"]) for r in csv.DictReader(f)]
+        return [(float(r["time_s"]), r["event"]) for r in csv.DictReader(f)]
 
 
 def mark_events(ax, events):

@@ -75,24 +75,6 @@ void TimeSeries::Close() {
     file_ = nullptr;
 }
 
-bool WriteEvents(const std::string& path, const Flight& flight, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::fputs("time_s,text\n", f);
-    for (int i = 0; i < flight.event_count(); ++i) {
-        std::fprintf(f, "%.3f,\"", flight.events()[i].time_s);
-        for (const char* c = flight.events()[i].text; *c; ++c) {
-            if (*c == '"') std::fputc('"', f);
-            std::fputc(*c, f);
-        }
-        std::fputs("\"\n", f);
-    }
-    return std::fclose(f) == 0;
-}
-
 void PrintSummary(std::FILE* out, const Flight& flight, double wall_s) {
     const Sample& s = flight.sample();
     const FlightFigures& f = flight.figures();

@@ -30,7 +30,4 @@ private:
 
 void PrintSummary(std::FILE* out, const Flight& flight, double wall_s);
 
-// The flight's events as CSV (time_s,text), for the plots' markers.
-bool WriteEvents(const std::string& path, const Flight& flight, std::string& error);
-
 }  // namespace offline
