@@ -55,42 +55,60 @@ LevelLimits FindLevelLimits(Flight& flight, double altitude_ft, const TrimReques
     const double top_kt = 1.2 * air.speed_of_sound_mps * std::sqrt(air.density_kgm3 / 1.225) *
                           kKnotsPerMps;
     constexpr double kStepKt = 20.0;
-    double first_ok = -1, last_ok = -1, below = -1, above = -1;
-    std::string below_limit, above_limit;
-    double best_ps = -1e9, best_at = 0;
-    for (double v = 80.0; v <= top_kt; v += kStepKt) {
+    // Level flight at a speed: the attitude trims with the throttle full and leaves excess
+    // power (then a throttle below full trims it); one trim a speed.
+    auto level = [&](double v, bool configure, std::string& limit, double& ps) {
         TrimRequest rq = Level(config, altitude_ft, v);
-        rq.set_configuration = config.set_configuration && first_ok < 0 && below < 0;
-        const TrimPointFigures f = TrimAndExcessPower(flight, rq);
-        if (f.trim.trimmed) {
+        rq.set_configuration = configure;
+        rq.throttle = 1.0;
+        TrimResult r;
+        if (!Trim(flight, rq, r)) {
+            limit = r.limit;
+            return false;
+        }
+        ps = r.ps_mps;
+        limit = "not enough thrust: no excess power at full throttle";
+        return ps >= 0.0;
+    };
+    double first_ok = -1, last_ok = -1, below = -1, above = -1;
+    std::string below_limit, above_limit, limit;
+    double best_ps = -1e9, best_at = 0, ps_v = 0;
+    for (double v = 80.0; v <= top_kt; v += kStepKt) {
+        const bool configure = config.set_configuration && first_ok < 0 && below < 0;
+        if (level(v, configure, limit, ps_v)) {
             if (first_ok < 0) first_ok = v;
             last_ok = v;
-            if (f.full.trimmed && f.ps_mps > best_ps) best_ps = f.ps_mps, best_at = v;
+            if (ps_v > best_ps) best_ps = ps_v, best_at = v;
         } else if (first_ok < 0) {
             below = v;
-            below_limit = f.trim.limit;
+            below_limit = limit;
         } else {
             above = v;
-            above_limit = f.trim.limit;
+            above_limit = limit;
             break;
         }
     }
     if (first_ok < 0) return out;
     out.found = true;
-    // Bisect each edge: trimmable on one side, not on the other; at the top, also the
-    // excess power at full throttle not below zero, so that it is zero at the edge.
-    auto bisect = [&](double ok, double bad, std::string& limit, bool top) {
+    // Bisect each edge. At the bottom, the trim itself with the throttle an unknown (its
+    // thrust holds less of the weight than full thrust would); at the top, the excess power
+    // at full throttle, so that it is zero at the edge.
+    auto bisect = [&](double ok, double bad, std::string& why, bool top) {
         while (std::fabs(bad - ok) > kSpeedToleranceKt) {
             const double mid = 0.5 * (ok + bad);
-            const TrimPointFigures f = top ? TrimAndExcessPower(flight, Level(config, altitude_ft, mid))
-                                           : TrimPointFigures{};
-            TrimResult r = f.trim;
-            const bool trimmed = top ? f.trim.trimmed : Trim(flight, Level(config, altitude_ft, mid), r);
-            if (trimmed && (!top || (f.full.trimmed && f.ps_mps >= 0.0))) {
+            bool fine;
+            if (top) {
+                fine = level(mid, false, limit, ps_v);
+            } else {
+                TrimResult r;
+                fine = Trim(flight, Level(config, altitude_ft, mid), r);
+                limit = r.limit;
+            }
+            if (fine) {
                 ok = mid;
             } else {
                 bad = mid;
-                limit = trimmed ? "not enough thrust: no excess power at full throttle" : r.limit;
+                why = limit;
             }
         }
         return ok;
@@ -99,19 +117,23 @@ LevelLimits FindLevelLimits(Flight& flight, double altitude_ft, const TrimReques
     out.min_limit = below > 0 ? below_limit : "the lowest speed tried";
     out.max_eas_kt = above > 0 ? bisect(last_ok, above, above_limit, true) : last_ok;
     out.max_limit = above > 0 ? above_limit : "the highest speed tried (Mach 1.2)";
-    const TrimPointFigures at_max = TrimAndExcessPower(flight, Level(config, altitude_ft, out.max_eas_kt));
-    out.ps_at_max_mps = at_max.ps_mps;
-    out.max_tas_kt = at_max.trim.tas_kt;
-    out.max_mach = at_max.trim.mach;
-    const double tas_per_eas = at_max.trim.tas_kt / at_max.trim.eas_kt;
+    TrimRequest at_max = Level(config, altitude_ft, out.max_eas_kt);
+    at_max.throttle = 1.0;
+    TrimResult top;
+    Trim(flight, at_max, top);
+    out.ps_at_max_mps = top.ps_mps;
+    out.max_tas_kt = top.tas_kt;
+    out.max_mach = top.mach;
+    const double tas_per_eas = top.tas_kt / top.eas_kt;
     out.min_tas_kt = out.min_eas_kt * tas_per_eas;
     out.min_mach = out.min_eas_kt * tas_per_eas / (air.speed_of_sound_mps * kKnotsPerMps);
     // The best climb: a golden-section search about the best speed of the scan.
     double a = std::fmax(out.min_eas_kt, best_at - kStepKt);
     double b = std::fmin(out.max_eas_kt, best_at + kStepKt);
     auto ps = [&](double v) {
-        const TrimPointFigures f = TrimAndExcessPower(flight, Level(config, altitude_ft, v));
-        return f.trim.trimmed && f.full.trimmed ? f.ps_mps : -1e9;
+        double p = 0.0;
+        std::string unused;
+        return level(v, false, unused, p) ? p : -1e9;
     };
     const double g = 0.5 * (std::sqrt(5.0) - 1.0);
     double c = b - g * (b - a), d = a + g * (b - a);
