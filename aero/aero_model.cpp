@@ -10,8 +10,8 @@
 #include "aero/data/tail_coefficients.h"
 #include "aero/data/yaw_roll_rate_derivatives.h"
 #include "controls/flight_controls.h"
-#include "sim/air_data.h"
-#include "sim/clamp.h"
+#include "flight_state/air_data.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 
@@ -154,7 +154,7 @@ void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const Flight
                      const AeroAngles& angles, const GearLegPositions& legs, double dt) {
     const AirData& air = *m.air;
     const double q_pa = air.dynamic_pressure_pa;
-    const double v = air.tas_ms;
+    const double v = air.tas_mps;
     const double mach = air.mach;
     const double u = angles.aoa_units;
     const double sb = surfaces.speed_brake_norm;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "aero/engine_tables.h"
-#include "plugin/global_params.h"
-#include "sim/air_data.h"
-#include "sim/clamp.h"
-#include "sim/move_toward.h"
+#include "engine/engine_tables.h"
+#include "host_link/global_params.h"
+#include "flight_state/air_data.h"
+#include "numeric/clamp.h"
+#include "numeric/move_toward.h"
 
 namespace kestrum {
 
@@ -143,7 +143,8 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     PublishNumber(core.host, core.egt_handle, core.egt_c);
 
     const double fuel_factor = Clamp(1.0 - altitude_ft / 40000.0 * 0.7335, 0.2665, 1.0);
-    core.fuel_flow = Lookup1(tables.fuel_flow, n) * kKgPerLb / kSecondsPerHour * fuel_factor;
+    core.fuel_flow_kgps =
+        Lookup1(tables.fuel_flow_lbh, n) * kKgPerLb / kSecondsPerHour * fuel_factor;
 
     const double epr = Lookup1(tables.epr, n);
     PublishNumber(core.host, core.epr_handle, epr);
@@ -170,9 +171,9 @@ void StarterUpdate(Starter& starter, Global_Params& g, double dt) {
     if (starter.timer_s <= 0.0 && starter.target > kStarterReadySpeed)
         starter.target = kStarterReadySpeed;
 
-    starter.fuel_flow = starter.speed / 100.0 * kStarterFuelFlowKgH / kSecondsPerHour;
+    starter.fuel_flow_kgps = starter.speed / 100.0 * kStarterFuelFlowKgH / kSecondsPerHour;
     PublishNumber(starter.host, starter.gts_rpm_handle, starter.speed);
-    g.flags[42] = starter.speed >= kStarterReadySpeed ? 1 : 0;
+    g.flags[kFlagStarterReady] = starter.speed >= kStarterReadySpeed ? 1 : 0;
 }
 
 void ThrottleQuadrantUpdate(Engine& engine, bool gear_down_locked, bool weight_on_wheels) {
@@ -190,12 +191,13 @@ void ThrottleQuadrantUpdate(Engine& engine, bool gear_down_locked, bool weight_o
 
 void IndicatorFlags(const Engine& engine, Global_Params& g) {
     const EngineCore& core = engine.core;
-    g.flags[43] = engine.starter.starter_and_fan ? 1 : 0;
-    g.flags[5] = g.flags[18] = core.speed < 25.0 ? 1 : 0;
-    g.flags[19] = core.n1 < 36.0 ? 1 : 0;
-    g.flags[4] = (core.egt_c > 650.0 || core.n1 >= 112.0) ? 1 : 0;
-    g.flags[0] = core.egt_c > 669.0 ? 1 : 0;
-    g.flags[17] = core.egt_c > 700.0 ? 1 : 0;
+    g.flags[kFlagStarterAndFan] = engine.starter.starter_and_fan ? 1 : 0;
+    g.flags[kFlagEngineSpeedLowWarning] = g.flags[kFlagEngineSpeedLowCaution] =
+        core.speed < 25.0 ? 1 : 0;
+    g.flags[kFlagN1Low] = core.n1 < 36.0 ? 1 : 0;
+    g.flags[kFlagEngineLimit] = (core.egt_c > 650.0 || core.n1 >= 112.0) ? 1 : 0;
+    g.flags[kFlagEgtWarning] = core.egt_c > 669.0 ? 1 : 0;
+    g.flags[kFlagEgtCaution] = core.egt_c > 700.0 ? 1 : 0;
 }
 
 }  // namespace
@@ -248,6 +250,23 @@ void UpdateEngine(Engine& engine, Global_Params& g, double dt, double fuel_kg,
     ThrottleQuadrantUpdate(engine, gear_down_locked, weight_on_wheels);
     // 12. Indicator flags.
     IndicatorFlags(engine, g);
+}
+
+void Engine::Start(const EngineStart& s) {
+    core.n1 = s.n1_pct;
+    core.speed = s.speed_pct;
+    if (s.throttle == EngineStart::Throttle::Set) core.throttle = s.throttle_pct;
+    if (s.throttle == EngineStart::Throttle::IdleFloor)
+        core.throttle = quadrant.approach_idle ? kApproachIdleThrottle : 0.0;
+    core.engine_switch = s.engine_switch;
+    core.fuel_cutoff = s.fuel_cutoff;
+    core.throttle_lever = s.throttle_lever;
+    starter.target = starter.speed = 0.0;
+    starter.ready = starter.engaged = false;
+    starter.starter_and_fan = false;
+    quadrant.state = s.quadrant_state;
+    core.light_off_temperature = 0.0;
+    core.egt_c = s.egt_c;
 }
 
 }  // namespace kestrum

@@ -1,8 +1,8 @@
 // The jet engine with its gas-turbine starter and the throttle quadrant.
 #pragma once
 
-#include "plugin/host_services.h"
-#include "sim/bounded_list.h"
+#include "host_link/host_services.h"
+#include "numeric/bounded_list.h"
 
 namespace kestrum {
 
@@ -22,7 +22,7 @@ struct Starter {
     void* gts_rpm_handle = nullptr;  // "GTS_RPM"
     double target = 0.0;             // percent
     double speed = 0.0;              // percent (S)
-    double fuel_flow = 0.0;          // kg/s
+    double fuel_flow_kgps = 0.0;
     double timer_s = 45.0;           // time left at full starter speed
     bool ready = false;              // S >= 87 at the start of the last update
     bool engaged = false;            // S >= 90 at the start of the last update
@@ -49,7 +49,7 @@ struct EngineCore {
     double light_off_offset = 375.0;
     double light_off_temperature = 0.0;
     double egt_c = 20.0;              // exhaust temperature
-    double fuel_flow = 0.0;           // kg/s
+    double fuel_flow_kgps = 0.0;
     double speed = 0.0;               // N, percent
     double speed_target = 0.0;
     double speed_rate = 0.0;          // percent per second
@@ -75,6 +75,20 @@ struct ThrottleQuadrant {
     ThrottleQuadrant();
 };
 
+// What a start gives the engine.
+struct EngineStart {
+    enum class Throttle { Keep, Set, IdleFloor };  // IdleFloor: approach idle or 0
+    double n1_pct;
+    double speed_pct;
+    Throttle throttle;
+    double throttle_pct;  // with Throttle::Set
+    double engine_switch;
+    bool fuel_cutoff;
+    float throttle_lever;
+    int quadrant_state;
+    double egt_c;
+};
+
 struct Engine {
     EngineTables* tables;  // the lookups keep their bracket between calls
     Starter starter;
@@ -82,6 +96,12 @@ struct Engine {
     ThrottleQuadrant quadrant;
 
     Engine(EngineTables& t, const Electrical& e, const AirData& a);
+
+    // A start: speeds, throttle, switch, cutoff, lever and temperature as given; the
+    // starter at rest and disengaged; no light-off temperature.
+    void Start(const EngineStart& s);
+    // The release: throttle 0.
+    void Release() { core.throttle = 0.0; }
 };
 
 // Shared with the engine commands.

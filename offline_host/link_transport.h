@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "host_link/host_contract.h"
+
 namespace offline {
 
 // The synchronisation arguments: pitch, roll and yaw input, throttle / 100, canopy switch,
 // positioner switch, gear handle, flap lever.
-constexpr int kSyncArgFirst = 1000;
-constexpr int kSyncArgCount = 8;
+constexpr int kSyncArgFirst = kestrum::sync_arg::kFirst;
+constexpr int kSyncArgCount = kestrum::sync_arg::kLast - kestrum::sync_arg::kFirst + 1;
 extern const char* const kSyncNames[kSyncArgCount];
 
 struct LinkUpdate {

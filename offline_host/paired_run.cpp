@@ -32,8 +32,9 @@ const char* RoleName(Role role) { return role == Role::Master ? "master" : "foll
 
 namespace {
 
-constexpr int kArgPositioner = 25;
-constexpr int kCommandThrottleAxis = 2004, kCommandBrakes = 2101;
+constexpr int kArgPositioner = kestrum::outside_arg::kPositioner;
+constexpr int kCommandThrottleAxis = kestrum::cmd::kThrottleAxis;
+constexpr int kCommandBrakes = kestrum::cmd::kToeBrakes;
 constexpr std::size_t kReportHead = offsetof(InstanceReport, commands);
 
 // The compared values that the offline host's record holds.

@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "avionics/device_links.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
-#include "sim/step.h"
+#include "host_link/host_interface.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
+#include "frame/step.h"
 #include "standin_host/standin.h"
-
-extern "C" void ed_fm_release();
 
 namespace {
 
@@ -126,7 +125,7 @@ TEST(WarningLightsInTheStep, ThePanelRunsBetweenTheExteriorLightsAndTheGear) {
     EXPECT_LT(first_gear, first_links);
 
     constexpr int kInnerMarkerLampArg = 134;  // flag 31
-    EXPECT_EQ(G_Params.flags[31], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagInnerMarker], 1);
     EXPECT_EQ(standin::CockpitArg(kInnerMarkerLampArg), 0.0f);
     Step();
     EXPECT_EQ(standin::CockpitArg(kInnerMarkerLampArg), 1.0f);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/landing_gear.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 
 namespace {
@@ -195,7 +195,7 @@ TEST_F(Gear, SteeringGainModes) {
         EXPECT_EQ(gear.steering_angle, c.angle_command);
         Update(50);
         EXPECT_EQ(gear.steering_angle, c.angle_command);
-        EXPECT_EQ(g.flags[44], c.high_gain ? 1 : 0);
+        EXPECT_EQ(g.flags[kestrum::kFlagHighGainSteering], c.high_gain ? 1 : 0);
     }
 }
 
