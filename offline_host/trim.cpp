@@ -15,6 +15,12 @@ constexpr int kUnknowns = 6;
 // (rad/s) when the bank is given.
 enum Unknown { kAoa, kStick, kThrottle, kRoll, kPedals, kLateral };
 
+// The cockpit controls a configuration moves, as the scenario's gear, flaps and speedbrake
+// actions send them.
+constexpr int kCommandGearHandle = 3016, kGearPanel = 5;  // position 0 up, 1 down
+constexpr int kCommandFlapLever = 3013;                    // lever 0 .. 1
+constexpr int kCommandSpeedBrake = 3012;                   // 1 out, -1 in
+
 constexpr double kSeaLevelDensity = 1.225;
 constexpr double kSeaLevelPressurePa = 101325.0;
 constexpr double kSeaLevelSoundMps = 340.294;
@@ -36,16 +42,14 @@ struct Residual {
 
 struct Problem {
     Flight& flight;
-    const TrimLimits& limits;
-    double tas_mps, altitude_m, gamma_rad, heading_rad;
-    TurnKind turn;
+    double tas_mps = 0.0, altitude_m = 0.0, gamma_rad = 0.0, heading_rad = 0.0;
+    TurnKind turn = TurnKind::None;
     double bank_rad = 0.0, turn_rps = 0.0;  // the given one of the two
-    double fuel_kg;
-    double north_m, east_m;
+    double fuel_kg = 0.0;
+    double north_m = 0.0, east_m = 0.0;
     Vec3 wind;
-    double brakes;
-    bool throttle_held;
-    double lo[kUnknowns], hi[kUnknowns], step[kUnknowns];
+    double brakes = 0.0;
+    bool throttle_held = false;
     int evaluations = 0;
     // The last evaluation's state.
     BodyState body;
@@ -269,11 +273,18 @@ bool Trim(Flight& flight, const TrimRequest& rq, TrimResult& out, const TrimLimi
     const Air air = StandardAtmosphere(altitude_m, sc.temperature_offset_k);
     const double tas = rq.speed > 0.0 ? TrueAirspeedMps(rq.speed_kind, rq.speed, air)
                                       : now.tas_kt / kKnotsPerMps;
-    Problem p{flight, limits, tas, altitude_m, rq.gamma_deg / kDegPerRad,
-              now.heading_deg / kDegPerRad, rq.turn, 0.0, 0.0,
-              rq.fuel_kg >= 0.0 ? rq.fuel_kg : now.fuel_kg, before.pos_m.x, before.pos_m.z,
-              WindFrom(sc.wind_from_deg, sc.wind_kt / kKnotsPerMps), controls_before.brakes,
-              rq.throttle >= 0.0, {}, {}, {}, 0, {}, {}, {}, {}, {}, 0.0};
+    Problem p{flight};
+    p.tas_mps = tas;
+    p.altitude_m = altitude_m;
+    p.gamma_rad = rq.gamma_deg / kDegPerRad;
+    p.heading_rad = now.heading_deg / kDegPerRad;
+    p.turn = rq.turn;
+    p.fuel_kg = rq.fuel_kg >= 0.0 ? rq.fuel_kg : now.fuel_kg;
+    p.north_m = before.pos_m.x;
+    p.east_m = before.pos_m.z;
+    p.wind = WindFrom(sc.wind_from_deg, sc.wind_kt / kKnotsPerMps);
+    p.brakes = controls_before.brakes;
+    p.throttle_held = rq.throttle >= 0.0;
     const double cos_gamma = std::cos(p.gamma_rad);
     switch (rq.turn) {
         case TurnKind::None: break;
@@ -295,9 +306,9 @@ bool Trim(Flight& flight, const TrimRequest& rq, TrimResult& out, const TrimLimi
     const double step[kUnknowns] = {0.02 / kDegPerRad, 1e-3, 2e-3, 1e-3, 1e-3, 0.02 / kDegPerRad};
 
     if (rq.set_configuration) {
-        flight.SendCommand(3016, PanelValue(5, rq.gear_down ? 1.0 : 0.0));
-        flight.SendCommand(3013, static_cast<float>(rq.flaps));
-        flight.SendCommand(3012, rq.speed_brake_out ? 1.0f : -1.0f);
+        flight.SendCommand(kCommandGearHandle, PanelValue(kGearPanel, rq.gear_down ? 1.0 : 0.0));
+        flight.SendCommand(kCommandFlapLever, static_cast<float>(rq.flaps));
+        flight.SendCommand(kCommandSpeedBrake, rq.speed_brake_out ? 1.0f : -1.0f);
     }
 
     // The start: the controls as they are; the angle of attack as flown, or a guess from
