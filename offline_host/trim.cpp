@@ -41,6 +41,8 @@ struct Residual {
 };
 
 struct Problem {
+    explicit Problem(Flight& f) : flight(f) {}
+
     Flight& flight;
     double tas_mps = 0.0, altitude_m = 0.0, gamma_rad = 0.0, heading_rad = 0.0;
     TurnKind turn = TurnKind::None;
@@ -273,7 +275,7 @@ bool Trim(Flight& flight, const TrimRequest& rq, TrimResult& out, const TrimLimi
     const Air air = StandardAtmosphere(altitude_m, sc.temperature_offset_k);
     const double tas = rq.speed > 0.0 ? TrueAirspeedMps(rq.speed_kind, rq.speed, air)
                                       : now.tas_kt / kKnotsPerMps;
-    Problem p{flight};
+    Problem p(flight);
     p.tas_mps = tas;
     p.altitude_m = altitude_m;
     p.gamma_rad = rq.gamma_deg / kDegPerRad;
