@@ -75,12 +75,17 @@ bool Parser::Header(const TextLine& line, bool& handled) {
         else if (kind == "hot") st.kind = StartKind::Hot;
         else if (kind == "air") st.kind = StartKind::Air;
         else return Error(line, "expected cold, hot or air after 'start', found '" + kind + "'");
+        if (st.kind == StartKind::Air && line.words.size() > 2 && line.words[2] == "trimmed") {
+            st.trimmed = true;
+            return ParseTrimWords(line, 3, file, st.trim, err);
+        }
         return End(line, 2);
     }
     if (w == "wind") {
         return Number(line, 1, "the direction the wind blows from, degrees", s.wind_from_deg) &&
                Number(line, 2, "a wind speed in kt", s.wind_kt) && End(line, 3);
     }
+    if (w == "configuration") return ParseConfigurationWords(line, 1, file, st.trim, err);
     if (w == "aircraft") {
         if (line.words.size() < 2) return Error(line, "expected an aircraft definition file");
         s.aircraft_path = line.words[1];
@@ -204,12 +209,31 @@ bool Parser::ParseAction(const TextLine& line, std::size_t i, Action& a) {
         if (a.text.empty()) return Error(line, "expected a text after 'mark'");
         return true;
     }
+    if (w == "input") {
+        const std::string ax = i + 1 < n ? line.words[i + 1] : "";
+        const struct {
+            const char* name;
+            Axis axis;
+        } inputs[] = {{"pitch", Axis::Pitch}, {"roll", Axis::Roll}, {"yaw", Axis::Yaw},
+                      {"throttle", Axis::Throttle}};
+        for (const auto& in : inputs) {
+            if (ax != in.name) continue;
+            a.kind = ActionKind::Input;
+            a.axis = in.axis;
+            return ParseInputWords(line, i + 2, file, a.input, err);
+        }
+        return Error(line, "expected pitch, roll, yaw or throttle after 'input'");
+    }
+    if (w == "trim") {
+        a.kind = ActionKind::Trim;
+        return ParseTrimWords(line, i + 1, file, a.trim, err);
+    }
     if (w == "stop") {
         a.kind = ActionKind::Stop;
         return End(line, i + 1);
     }
     return Error(line, "expected an action (command, pitch, roll, yaw, throttle, brakes, gear, "
-                       "flaps, speedbrake, hold, release, mark, stop), found '" + w + "'");
+                       "flaps, speedbrake, hold, release, trim, input, mark, stop), found '" + w + "'");
 }
 
 bool Parser::Step(const TextLine& line) {
