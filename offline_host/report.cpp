@@ -90,14 +90,16 @@ void PrintSummary(std::FILE* out, const Flight& flight, double wall_s) {
         std::fprintf(out, "  %8.1f s  %s\n", flight.events()[i].time_s, flight.events()[i].text);
     if (flight.event_count() == 0) std::fputs("  (none)\n", out);
     if (f.trim_count > 0) {
+        // From the trim solver; the residual is the largest acceleration left as a
+        // fraction of its bound (below 1: trimmed).
         std::fputs("\nTrimmed level flight\n"
-                   "     kt       ft   AoA deg   stick  stabilator  throttle\n",
+                   "     kt       ft   AoA deg   stick  stabilator  throttle  bank deg  residual\n",
                    out);
         for (int i = 0; i < f.trim_count; ++i) {
             const TrimPoint& t = f.trims[i];
-            std::fprintf(out, "  %5.0f  %7.0f   %7.2f  %6.3f     %7.3f     %5.2f\n", t.ias_kt,
-                         t.altitude_ft, t.aoa_deg, t.stick_pitch, t.stabilator_norm,
-                         t.throttle_lever);
+            std::fprintf(out, "  %5.0f  %7.0f   %7.2f  %6.3f     %7.3f     %5.3f    %6.1f     %5.3f\n",
+                         t.ias_kt, t.altitude_ft, t.aoa_deg, t.stick_pitch, t.stabilator_norm,
+                         t.throttle_lever, t.bank_deg, t.residual);
         }
     }
     std::fprintf(out,

@@ -26,10 +26,11 @@ constexpr int kCommandSpeedBrake = kestrum::cmd::kSpeedBrakeSwitch;  // 1 out, 0
 // The words that start a line, for a close match to a misspelt one.
 const char* const kSettingWords[] = {
     "start", "along_m", "cross_m", "height_ft", "speed_kt", "pitch_deg", "heading_deg",
-    "fuel_kg", "wind", "temperature_offset_k", "duration_s", "sample_s", "aircraft", nullptr};
+    "fuel_kg", "wind", "temperature_offset_k", "duration_s", "sample_s", "aircraft",
+    "configuration", nullptr};
 const char* const kActionWords[] = {
     "at", "after", "when", "expect", "command", "pitch", "roll", "yaw", "throttle", "brakes",
-    "gear", "flaps", "speedbrake", "hold", "release", "mark", "stop", nullptr};
+    "gear", "flaps", "speedbrake", "hold", "release", "trim", "input", "mark", "stop", nullptr};
 // The settings that only an air start uses.
 const char* const kStartKinds[] = {"cold", "hot", "air", nullptr};
 const char* const kAirOnly[] = {"height_ft", "speed_kt", "pitch_deg"};
@@ -130,6 +131,10 @@ bool Parser::Header(const TextLine& line, bool& handled) {
         else
             return Error(line, "expected cold, hot or air after 'start', found " + Quoted(kind) +
                                    DidYouMean(kind, kStartKinds));
+        if (st.kind == StartKind::Air && line.words.size() > 2 && line.words[2] == "trimmed") {
+            st.trimmed = true;
+            return ParseTrimWords(line, 3, file, st.trim, err);
+        }
         return End(line, 2);
     }
     if (w == "wind") {
@@ -145,6 +150,7 @@ bool Parser::Header(const TextLine& line, bool& handled) {
                                    Quoted(line.words[2]));
         return End(line, 3);
     }
+    if (w == "configuration") return ParseConfigurationWords(line, 1, file, st.trim, err);
     if (w == "aircraft") {
         if (line.words.size() < 2) return Error(line, "expected an aircraft definition file");
         s.aircraft_path = line.words[1];
@@ -164,7 +170,7 @@ bool Parser::Finish() {
                             std::string("'") + key + "' is for 'start air'; this flight starts "
                             "on the ground");
         }
-    } else if (setting_lines.count("speed_kt") == 0) {
+    } else if (setting_lines.count("speed_kt") == 0 && !(s.start.trimmed && s.start.trim.speed >= 0.0)) {
         return Fail(err, file, setting_lines.count("start") ? setting_lines["start"] : 0,
                     "expected 'speed_kt' for 'start air'");
     }
@@ -308,6 +314,25 @@ bool Parser::ParseAction(const TextLine& line, std::size_t i, Action& a) {
         if (a.text.empty()) return Error(line, "expected a text after 'mark'");
         return true;
     }
+    if (w == "input") {
+        const std::string ax = i + 1 < n ? line.words[i + 1] : "";
+        const struct {
+            const char* name;
+            Axis axis;
+        } inputs[] = {{"pitch", Axis::Pitch}, {"roll", Axis::Roll}, {"yaw", Axis::Yaw},
+                      {"throttle", Axis::Throttle}};
+        for (const auto& in : inputs) {
+            if (ax != in.name) continue;
+            a.kind = ActionKind::Input;
+            a.axis = in.axis;
+            return ParseInputWords(line, i + 2, file, a.input, err);
+        }
+        return Error(line, "expected pitch, roll, yaw or throttle after 'input'");
+    }
+    if (w == "trim") {
+        a.kind = ActionKind::Trim;
+        return ParseTrimWords(line, i + 1, file, a.trim, err);
+    }
     if (w == "stop") {
         a.kind = ActionKind::Stop;
         return End(line, i + 1);
@@ -329,7 +354,8 @@ bool Parser::UnknownAction(const TextLine& line, std::size_t i) {
     if (action)
         return Error(line, "unknown action " + Quoted(w) + "; did you mean '" + action + "'?");
     return Error(line, "expected an action (command, pitch, roll, yaw, throttle, brakes, gear, "
-                       "flaps, speedbrake, hold, release, mark, stop), found " + Quoted(w));
+                       "flaps, speedbrake, hold, release, trim, input, mark, stop), found " +
+                           Quoted(w));
 }
 
 bool Parser::Step(const TextLine& line) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "offline_host/expectations.h"
+#include "offline_host/hq_inputs.h"
 #include "offline_host/text_file.h"
+#include "offline_host/trim_request.h"
 
 namespace offline {
 
@@ -22,6 +24,10 @@ struct StartCondition {
     double heading_deg = -1.0; // compass; negative: the runway's course
     double pitch_deg = 0.0;    // initial attitude for an air start (0: level at the speed)
     double fuel_kg = 1000.0;
+    // 'start air trimmed': the trim solver places the aircraft (the speed above, or the
+    // request's; height above; the request's flight path, turn and configuration).
+    bool trimmed = false;
+    TrimRequest trim;
 };
 
 enum class TriggerKind { At, After, When };
@@ -35,7 +41,7 @@ struct Trigger {
     double value = 0.0;
 };
 
-enum class ActionKind { Command, Axis, Hold, Release, Mark, Stop };
+enum class ActionKind { Command, Axis, Hold, Release, Mark, Stop, Trim, Input };
 enum class Axis { Pitch, Roll, Yaw, Throttle, Brakes };
 enum class Mode {
     Pitch, Altitude, VerticalSpeed, Glidepath, SpeedOnPitch,  // vertical
@@ -53,6 +59,8 @@ struct Action {
     double target = 0.0;     // Hold
     ModeGroup group = ModeGroup::All;  // Release
     std::string text;        // Mark
+    TrimRequest trim;        // Trim
+    InputShape input;        // Input, on axis
 };
 
 struct ScenarioStep {

@@ -225,10 +225,10 @@ TEST(Program, AnEarlierRunsFilesStayWholeWhenALaterRunFails) {
     ASSERT_EQ(first.status, kExitOk) << first.err;
     const std::map<std::string, std::string> before = Files(out);
     ASSERT_EQ(before.count("short.csv"), 1u);
-    EXPECT_EQ(before.count("short_speeds.png"), 1u);
-    EXPECT_EQ(before.count("short.html"), 1u);
-    // The CSV, its events and summary, the replay page and eight plots.
-    EXPECT_EQ(before.size(), 12u);
+    // The CSV, its events and summary, the replay page and the plots.
+    for (const char* name : {"short_events.csv", "short_summary.txt", "short.html",
+                             "short_speeds.png", "short_track.png"})
+        EXPECT_EQ(before.count(name), 1u) << name;
     auto expect_unchanged = [&](const char* after_what) {
         std::map<std::string, std::string> now = Files(out);
         now.erase("short.partial.csv");

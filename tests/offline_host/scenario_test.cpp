@@ -114,6 +114,17 @@ TEST(Scenario, BadLinesNameTheLineAndWhatWasExpected) {
         {"expect n_pct > 50 at soon\n", 1, "expected a time in seconds or 'end', found 'soon'"},
         {"expect n_pct > 50 from 60 to 30\n", 1, "expected the window's end after its start"},
         {"expect n_pct > 50 at 5 from 3\n", 1, "expected 'at T', 'at end', 'from T', 'to T'"},
+        {"start air trimmed bank 30 load 2\n", 1, "expected one of bank, turn and load"},
+        {"at 1 trim speed 250 mach 0.5\n", 1, "expected one speed, found a second: 'mach'"},
+        {"at 1 trim altitude\n", 1, "expected an altitude in ft at the end"},
+        {"at 1 trim gamma 45\n", 1, "expected a flight-path angle in degrees"},
+        {"at 1 trim heading 90\n", 1, "expected speed, cas, tas, mach, altitude"},
+        {"start air\nconfiguration gear flaps 2\n", 2, "flap lever position from 0 to 1"},
+        {"at 1 input elevator step 0.1\n", 1, "expected pitch, roll, yaw or throttle"},
+        {"at 1 input pitch wiggle 0.1\n", 1, "expected an input shape"},
+        {"at 1 input pitch doublet 0.1\n", 1, "expected a pulse width in seconds at the end"},
+        {"at 1 input roll sweep 0.1 0.2 0 10\n", 1, "expected an end frequency in Hz"},
+        {"at 1 input yaw ramp 0.1 2 3\n", 1, "expected the end of the line, found '3'"},
     };
     for (const Case& c : cases) {
         Scenario s;
@@ -176,6 +187,52 @@ TEST(Scenario, TheFuelMustFitTheAircraftsTanks) {
         << err.Text();
     ASSERT_TRUE(ParseScenarioText("start hot\nfuel_kg 1317\n", "t.scn", s, err));
     EXPECT_TRUE(CheckScenarioForAircraft(s, a, err)) << err.Text();
+}
+
+TEST(Scenario, TrimsAndInputsReadTheirConditionsAndShapes) {
+    Scenario s;
+    ParseError err;
+    ASSERT_TRUE(ParseScenarioText(R"(
+start air trimmed mach 0.6 gamma 2 load 2.5
+height_ft 20000
+configuration gear flaps 0.5
+at 5 trim cas 300 altitude 12000 turn -3
+at 6 trim
+at 7 input roll 3211 0.2 0.5
+at 8 input throttle sweep 0.05 0.1 2 30
+)", "t.scn", s, err)) << err.Text();
+    const TrimRequest& st = s.start.trim;
+    EXPECT_TRUE(s.start.trimmed);
+    EXPECT_EQ(st.speed_kind, SpeedKind::Mach);
+    EXPECT_EQ(st.speed, 0.6);
+    EXPECT_EQ(st.gamma_deg, 2.0);
+    EXPECT_EQ(st.turn, TurnKind::LoadFactor);
+    EXPECT_EQ(st.turn_value, 2.5);
+    EXPECT_TRUE(st.set_configuration && st.gear_down && !st.speed_brake_out);
+    EXPECT_EQ(st.flaps, 0.5);
+    ASSERT_EQ(s.steps.size(), 4u);
+    const TrimRequest& t = s.steps[0].action.trim;
+    EXPECT_EQ(s.steps[0].action.kind, ActionKind::Trim);
+    EXPECT_EQ(t.speed_kind, SpeedKind::Calibrated);
+    EXPECT_TRUE(t.altitude_given);
+    EXPECT_EQ(t.altitude_ft, 12000.0);
+    EXPECT_EQ(t.turn, TurnKind::Rate);
+    EXPECT_EQ(t.turn_value, -3.0);
+    // A bare trim keeps the speed and altitude as flown.
+    EXPECT_LT(s.steps[1].action.trim.speed, 0.0);
+    EXPECT_FALSE(s.steps[1].action.trim.altitude_given);
+    const Action& a = s.steps[2].action;
+    EXPECT_EQ(a.kind, ActionKind::Input);
+    EXPECT_EQ(a.axis, Axis::Roll);
+    EXPECT_EQ(a.input.kind, InputKind::ThreeTwoOneOne);
+    EXPECT_EQ(a.input.amplitude, 0.2);
+    EXPECT_EQ(a.input.width_s, 0.5);
+    const InputShape& w = s.steps[3].action.input;
+    EXPECT_EQ(s.steps[3].action.axis, Axis::Throttle);
+    EXPECT_EQ(w.kind, InputKind::Sweep);
+    EXPECT_EQ(w.f0_hz, 0.1);
+    EXPECT_EQ(w.f1_hz, 2.0);
+    EXPECT_EQ(w.duration_s, 30.0);
 }
 
 TEST(Scenario, EveryBuiltInScenarioAndTheAircraftDefinitionRead) {
