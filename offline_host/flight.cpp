@@ -93,6 +93,8 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     figures_ = FlightFigures{};
     event_count_ = 0;
     end_reason_ = nullptr;
+    end_ = FlightEnd::Running;
+    fault_[0] = '\0';
     was_airborne_ = had_ground_ = false;
     airborne_since_s_ = trim_since_s_ = -1.0;
     last_n_pct_ = last_dc_b_v_ = last_egt_c_ = 0.0;
@@ -266,7 +268,7 @@ void Flight::Pilot() {
             case ActionKind::Hold: Engage(autopilot_, a.mode, a.target, sample_, controls_); break;
             case ActionKind::Release: Release(autopilot_, a.group); break;
             case ActionKind::Mark: Event("%s", a.text.c_str()); break;
-            case ActionKind::Stop: end_reason_ = "the scenario's stop"; break;
+            case ActionKind::Stop: Finish(FlightEnd::Stop, "the scenario's stop"); break;
             case ActionKind::Input: {
                 const AxisBinding& axis = kAxisBindings[static_cast<int>(a.axis)];
                 Release(autopilot_, axis.group);
@@ -391,13 +393,21 @@ void Flight::ReadBack() {
     double fx, fy, fz, px, py, pz;
     // The host drains until false; a plug-in that never says false would hang the
     // simulator, here it ends the frame after far more forces than a step queues.
-    while (force_count_ < 4096 && fm.add_local_force_component(fx, fy, fz, px, py, pz)) {
+    constexpr int kMaxForces = 4096;
+    bool finite = true;
+    while (force_count_ < kMaxForces && fm.add_local_force_component(fx, fy, fz, px, py, pz)) {
+        finite = finite && std::isfinite(fx + fy + fz + px + py + pz);
         AddForceAt(plugin_loads_, mass_, {fx, fy, fz}, {px, py, pz});
         plugin_force_sum_ += Vec3{fx, fy, fz};
         ++force_count_;
     }
+    if (force_count_ == kMaxForces)
+        PluginFault("its force list did not end (4096 components in one frame)");
+    else if (!finite)
+        PluginFault("it returned a force that is not a number");
     double mx = 0.0, my = 0.0, mz = 0.0;
     fm.add_local_moment(mx, my, mz);
+    if (!std::isfinite(mx + my + mz)) PluginFault("it returned a moment that is not a number");
     plugin_moment_ = {mx, my, mz};
     plugin_loads_.moment_nm += plugin_moment_;
 
@@ -406,7 +416,10 @@ void Flight::ReadBack() {
     mass_delta_kg_ += dm;
     inertia_delta_ += Vec3{dix, diy, diz};
 
+    if (!std::isfinite(dm + dix + diy + diz))
+        PluginFault("it returned a mass change that is not a number");
     fuel_kg_ = fm.get_internal_fuel();
+    if (!std::isfinite(fuel_kg_)) PluginFault("it returned a fuel mass that is not a number");
     mass_.mass_kg = def_.empty_mass_kg + fuel_kg_ + mass_delta_kg_;
     mass_.inertia_kgm2 = def_.inertia_kgm2 + inertia_delta_;
 
@@ -584,6 +597,18 @@ bool Flight::Crashed() const {
     return false;
 }
 
+void Flight::PluginFault(const char* what) {
+    if (fault_[0] != '\0') return;  // the first fault of the frame is the one reported
+    std::snprintf(fault_, sizeof fault_, "the plug-in misbehaved: %s", what);
+}
+
+void Flight::Finish(FlightEnd end, const char* reason) {
+    if (end_reason_) return;
+    end_ = end;
+    end_reason_ = reason;
+}
+
+
 void Flight::Event(const char* format, ...) {
     if (event_count_ >= kMaxEvents) return;
     FlightEvent& e = events_[event_count_++];
@@ -596,13 +621,19 @@ void Flight::Event(const char* format, ...) {
 
 void Flight::End(const char* reason) {
     if (end_reason_) return;
-    end_reason_ = reason;
+    Finish(FlightEnd::Interrupted, reason);
     link_.api().release();
 }
 
 bool Flight::Step() {
     if (end_reason_) return false;
     const PluginApi& fm = link_.api();
+    // What the plug-in returns is its fault only when what it was given was a state.
+    const BodyState& b = body_;
+    const bool state_given = std::isfinite(b.pos_m.x + b.pos_m.y + b.pos_m.z + b.vel_mps.x +
+                                           b.vel_mps.y + b.vel_mps.z + b.att.w + b.att.x +
+                                           b.att.y + b.att.z + b.rate_rps.x + b.rate_rps.y +
+                                           b.rate_rps.z);
     Intake();
     Pilot();
     fm.simulate(dt_);
@@ -706,14 +737,16 @@ bool Flight::Step() {
         }
     }
 
-    if (Crashed()) {
+    if (fault_[0] != '\0' && state_given) {
+        Finish(FlightEnd::PluginFault, fault_);
+    } else if (Crashed()) {
         f.crashed = true;
         Event("the airframe touched the ground at %.0f kt, %.0f ft/min", s.ias_kt, s.vs_fpm);
-        end_reason_ = "a crash";
-    } else if (!std::isfinite(s.altitude_ft) || !std::isfinite(s.ias_kt)) {
-        end_reason_ = "a state that is not a number";
+        Finish(FlightEnd::Crash, "a crash");
+    } else if (!state_given || !std::isfinite(s.altitude_ft) || !std::isfinite(s.ias_kt)) {
+        Finish(FlightEnd::NotANumber, "a state that is not a number");
     } else if (time_s_ >= scenario_.duration_s - 1e-9) {
-        end_reason_ = "the end of the scenario's duration";
+        Finish(FlightEnd::Duration, "the end of the scenario's duration");
     }
     // The flight is the aircraft's life; the simulator releases the model at its end.
     if (end_reason_) fm.release();

@@ -45,6 +45,10 @@ struct FlightFigures {
     bool crashed = false;
 };
 
+// How a flight ended; each has its exit status (offline_host/exit_codes.h).
+// Interrupted: ended from outside between frames (End).
+enum class FlightEnd { Running, Duration, Stop, Crash, NotANumber, PluginFault, Interrupted };
+
 constexpr double kFeetMarks[4] = {1000, 2000, 5000, 10000};
 constexpr int kMaxEvents = 96;
 constexpr int kMaxFrameCommands = 64;
@@ -66,6 +70,7 @@ public:
     const FlightEvent* events() const { return events_; }
     int event_count() const { return event_count_; }
     const char* end_reason() const { return end_reason_; }
+    FlightEnd end() const { return end_; }
     const Scenario& scenario() const { return scenario_; }
     const PluginLink& plugin() const { return link_; }
     double dt() const { return dt_; }
@@ -104,7 +109,8 @@ public:
     const SentCommand* sent_commands() const { return sent_commands_; }
     int sent_command_count() const { return sent_command_count_; }
     const float* external_args() const { return external_args_; }
-    // Ends the flight between frames (the plug-in is released, as at any end).
+    // Ends the flight between frames, from outside (a signal, the paired run's other
+    // instance): FlightEnd::Interrupted; the plug-in is released, as at any end.
     void End(const char* reason);
 
 private:
@@ -117,6 +123,8 @@ private:
     void Observe();
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Crashed() const;
+    void Finish(FlightEnd end, const char* reason);  // how the flight ended itself
+    void PluginFault(const char* what);
     void SendAxes(const PilotControls& now, const PilotControls& before);
     void Send(int number, float value);  // to the plug-in, and into the frame's record
 
@@ -181,6 +189,8 @@ private:
     FlightEvent events_[kMaxEvents];
     int event_count_ = 0;
     const char* end_reason_ = nullptr;
+    FlightEnd end_ = FlightEnd::Running;
+    char fault_[120] = {};  // what the plug-in did wrong
     // Monitor memory.
     bool was_airborne_ = false, had_ground_ = false;
     double airborne_since_s_ = -1.0;

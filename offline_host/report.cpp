@@ -70,9 +70,12 @@ void TimeSeries::Write(const Sample& s) {
     std::fwrite(row, 1, static_cast<std::size_t>(p - row), file_);
 }
 
-void TimeSeries::Close() {
-    if (file_ != nullptr) std::fclose(file_);
+bool TimeSeries::Close() {
+    if (file_ == nullptr) return true;
+    const bool written = std::ferror(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    return written && closed;
 }
 
 void PrintSummary(std::FILE* out, const Flight& flight, double wall_s) {
