@@ -115,7 +115,7 @@ bool ParseAircraftDefinitionText(const std::string& text, const std::string& nam
                                  AircraftDefinition& out, ParseError& err) {
     std::vector<TextLine> lines;
     std::istringstream in(text);
-    ReadTextLines(in, lines);
+    if (!ReadTextLines(in, name, lines, err)) return false;
     return ParseLines(lines, name, out, err);
 }
 

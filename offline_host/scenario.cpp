@@ -219,7 +219,7 @@ bool Parser::ParseAction(const TextLine& line, std::size_t i, Action& a) {
             return true;
         }
         if (line.words[i + 2] == "panel") {
-            int panel;
+            int panel = 0;
             double position;
             if (!IntNumber(line, i + 3, "a panel number", panel) ||
                 !Number(line, i + 4, "a switch position", position))
