@@ -37,6 +37,28 @@ double Blend(double v0, double v1, double w, const std::array<double, 2>& bracke
 
 }  // namespace
 
+AxisHit FindOnAxis(const AscendingAxis& axis, double x, std::int32_t hint) {
+    const double* b = axis.breakpoints;
+    const std::int32_t last = axis.count - 1;
+    AxisHit hit{b, axis.count, false, {0, 0}};
+    // The negated form is also false for NaN.
+    if (!(x >= b[0] && x <= b[last])) return hit;
+    std::int32_t j = hint < 0 ? 0 : (hint > last - 1 ? last - 1 : hint);
+    if (x <= b[j + 1]) {
+        while (j > 0 && x <= b[j]) --j;
+    } else {
+        do ++j; while (x > b[j + 1]);
+    }
+    hit.moved = true;
+    if (x == b[j])
+        hit.bracket = {j, j};
+    else if (x == b[j + 1])
+        hit.bracket = {j + 1, j + 1};
+    else
+        hit.bracket = {j, j + 1};
+    return hit;
+}
+
 void LookupTable::prepare() {
     const std::size_t n = static_cast<std::size_t>(axis_count);
     counts.assign(n, 0);
@@ -104,6 +126,42 @@ double LookupTable::lookup(const double* inputs) {
         for (std::size_t i = 0; i < remaining; ++i) v[i] = Blend(v[2 * i], v[2 * i + 1], w, bv);
     }
     return v[0];
+}
+
+double LookupTable::lookup1(const AxisHit& hit, double x) {
+    if (axis_count != 1 || axes[0] != hit.axis || counts[0] != hit.count) return lookup(&x);
+    std::array<std::int32_t, 2>& i = bracket_indices[0];
+    if (hit.moved) i = hit.bracket;
+    std::array<double, 2>& bv = bracket_values[0];
+    bv = {hit.axis[i[0]], hit.axis[i[1]]};
+    double* v = corners.data();
+    v[0] = values[i[0]];
+    v[1] = values[i[1]];
+    return Blend(v[0], v[1], Weight(x, bv), bv);
+}
+
+double LookupTable::lookup2(const AxisHit& first, const AxisHit& second, const double* inputs) {
+    if (axis_count != 2 || axes[0] != first.axis || axes[1] != second.axis ||
+        counts[0] != first.count || counts[1] != second.count)
+        return lookup(inputs);
+    std::array<std::int32_t, 2>& i = bracket_indices[0];
+    std::array<std::int32_t, 2>& j = bracket_indices[1];
+    if (first.moved) i = first.bracket;
+    if (second.moved) j = second.bracket;
+    std::array<double, 2>& a = bracket_values[0];
+    std::array<double, 2>& bb = bracket_values[1];
+    a = {first.axis[i[0]], first.axis[i[1]]};
+    bb = {second.axis[j[0]], second.axis[j[1]]};
+    const std::ptrdiff_t c0 = counts[0];
+    double* v = corners.data();
+    v[0] = values[i[0] + c0 * j[0]];
+    v[1] = values[i[1] + c0 * j[0]];
+    v[2] = values[i[0] + c0 * j[1]];
+    v[3] = values[i[1] + c0 * j[1]];
+    const double wa = Weight(inputs[0], a);
+    const double lower = Blend(v[0], v[1], wa, a);
+    const double upper = Blend(v[2], v[3], wa, a);
+    return Blend(lower, upper, Weight(inputs[1], bb), bb);
 }
 
 void LookupTable::release() {

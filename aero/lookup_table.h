@@ -4,12 +4,51 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
 namespace kestrum {
+
+// A breakpoint axis known to be strictly ascending: made only by CheckedAxis, whose check
+// runs at compile time wherever the result initialises a constexpr variable.
+struct AscendingAxis {
+    const double* breakpoints;
+    std::int32_t count;
+};
+
+template <std::size_t N>
+constexpr bool StrictlyAscending(const double (&b)[N]) {
+    for (std::size_t i = 1; i < N; ++i)
+        if (!(b[i - 1] < b[i])) return false;
+    return N >= 2;
+}
+
+// Use as `constexpr AscendingAxis k = CheckedAxis(array);`: an axis that is not strictly
+// ascending does not compile (the throw is not a constant expression).
+template <std::size_t N>
+constexpr AscendingAxis CheckedAxis(const double (&b)[N]) {
+    return StrictlyAscending(b) ? AscendingAxis{b, static_cast<std::int32_t>(N)}
+                                : throw "a lookup axis must be strictly ascending";
+}
+
+// Step 1 of a lookup for one axis and one input, done once and shared by every table on
+// that axis that looks up the same input. `moved` is false for an input outside the axis or
+// NaN: each table then keeps the bracket it holds.
+struct AxisHit {
+    const double* axis;
+    std::int32_t count;
+    bool moved;
+    std::array<std::int32_t, 2> bracket;
+};
+
+// The bracket the scan from the first segment selects, found by walking from segment
+// `hint` (any value; a table's stored lower index is a good one). On a strictly ascending
+// axis the scan's result depends on x alone, and its segment is the first j with
+// x <= b[j+1], so the walk from any start reaches the same one.
+AxisHit FindOnAxis(const AscendingAxis& axis, double x, std::int32_t hint);
 
 struct LookupTable {
     std::vector<std::int32_t> corner_index;  // scratch, one entry per axis
@@ -28,6 +67,11 @@ struct LookupTable {
     void prepare();
     // inputs: one per axis, in axis order. Writes only the working storage.
     double lookup(const double* inputs);
+    // The same lookups with step 1 already done by FindOnAxis on this table's axes: the same
+    // result, the same stored bracket and working storage. A hit found on another axis,
+    // or a table of another shape, takes the full lookup instead.
+    double lookup1(const AxisHit& hit, double x);
+    double lookup2(const AxisHit& first, const AxisHit& second, const double* inputs);
     // Frees everything the table owns; harmless when repeated.
     void release();
 };
@@ -38,5 +82,10 @@ void BuildTable(LookupTable& table, const double* values,
 
 // One-axis convenience lookup.
 inline double Lookup1(LookupTable& table, double x) { return table.lookup(&x); }
+
+// The same on a checked axis, the search starting from the table's own bracket.
+inline double Lookup1(LookupTable& table, const AscendingAxis& axis, double x) {
+    return table.lookup1(FindOnAxis(axis, x, table.bracket_indices[0][0]), x);
+}
 
 }  // namespace kestrum
