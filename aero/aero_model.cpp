@@ -54,7 +54,7 @@ constexpr double kSlatDownPerUnit = 0.25;
 // The straight line through (x0, y0) and (x1, y1), limited to the interval between y0 and y1.
 double Ramp(double x, double x0, double y0, double x1, double y1) {
     const double y = y0 + (x - x0) / (x1 - x0) * (y1 - y0);
-    return Clamp(y, std::fmin(y0, y1), std::fmax(y0, y1));
+    return Clamp(y, Fmin(y0, y1), Fmax(y0, y1));
 }
 
 void Append(AeroModel& m, double fx, double fy, double fz, const BodyVector& at) {

@@ -68,7 +68,7 @@ void StartingTemperature(EngineCore& core) {
     core.temperature_target =
         core.light_off_temperature + core.light_off_offset + core.ignition_boost;
     core.temperature_rate =
-        std::fmin(50.0, 0.25 * std::fabs(core.temperature_target - core.egt_c));
+        Fmin(50.0, 0.25 * std::fabs(core.temperature_target - core.egt_c));
 }
 
 // The state's speed and temperature targets and rates, then its transition.
