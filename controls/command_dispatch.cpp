@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host_link/host_contract.h"
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "sim/clamp.h"
@@ -37,7 +38,7 @@ struct CommandRow {
     Handler handler;
 };
 
-constexpr int kGearPanel = 5;
+constexpr int kGearPanel = panel::kGear;
 constexpr float kPanelLimit = 2147483648.0f;  // 2^31: integral parts from here fit no int
 
 constexpr double kTrimVoltage = 20.0;         // V; the trim motors need more
@@ -45,7 +46,7 @@ constexpr double kHydraulicResetSpeed = 45.0;  // percent engine speed
 constexpr double kHydraulicResetPump = 1800.0;
 constexpr unsigned kArmingDevice = 0;
 constexpr unsigned kArmingAction = 83;
-constexpr int kArmingRepeats = 3;  // command 3074
+constexpr int kArmingRepeats = 3;  // cmd::kArmingActionRepeated
 
 void StepWithin(double& x, double step, double lo, double hi) { x = Clamp(x + step, lo, hi); }
 
@@ -129,12 +130,18 @@ void GearPanelThenHydraulicReset(const Command& c) {
 // Stage 1: the device handlers, by panel and command number.
 constexpr DeviceRow kDeviceRows[] = {
     // Gear and brakes panel.
-    {5, 74, [](const Command& c) { SetBrakes(c.a.gear, 1.0, 1.0); }},
-    {5, 75, [](const Command& c) { SetBrakes(c.a.gear, 0.0, 0.0); }},
-    {5, 2101, [](const Command& c) { SetBrakes(c.a.gear, ToeBrake(c), ToeBrake(c)); }},
-    {5, 2112, [](const Command& c) { c.a.gear.left.brake_command = ToeBrake(c); }},
-    {5, 2113, [](const Command& c) { c.a.gear.right.brake_command = ToeBrake(c); }},
-    {5, 3014, [](const Command& c) {
+    {panel::kGear, cmd::kBrakesOn, [](const Command& c) { SetBrakes(c.a.gear, 1.0, 1.0); }},
+    {panel::kGear, cmd::kBrakesOff, [](const Command& c) { SetBrakes(c.a.gear, 0.0, 0.0); }},
+    {panel::kGear, cmd::kToeBrakes, [](const Command& c) {
+         SetBrakes(c.a.gear, ToeBrake(c), ToeBrake(c));
+     }},
+    {panel::kGear, cmd::kLeftToeBrake, [](const Command& c) {
+         c.a.gear.left.brake_command = ToeBrake(c);
+     }},
+    {panel::kGear, cmd::kRightToeBrake, [](const Command& c) {
+         c.a.gear.right.brake_command = ToeBrake(c);
+     }},
+    {panel::kGear, cmd::kSteeringButton, [](const Command& c) {
          // Nose-wheel steering button: high gain with the launch bar up, launch-bar mode
          // with it down; releasing the button ends both.
          LandingGear& gear = c.a.gear;
@@ -147,94 +154,98 @@ constexpr DeviceRow kDeviceRows[] = {
              gear.steering_high_gain = gear.steering_launch_bar = false;
          }
      }},
-    {5, 3015, LaunchBarSwitch},
-    {5, 3048, LaunchBarSwitch},
-    {5, 3016, GearHandle},
-    {5, 3049, GearHandle},
-    {5, 3017, Flag45Switch},
-    {5, 3050, Flag45Switch},
-    {5, 3018, EmergencyGearHandle},
-    {5, 3051, EmergencyGearHandle},
-    {5, 3038, [](const Command& c) {
+    {panel::kGear, cmd::kLaunchBarSwitch, LaunchBarSwitch},
+    {panel::kGear, cmd::kLaunchBarSwitch2, LaunchBarSwitch},
+    {panel::kGear, cmd::kGearHandle, GearHandle},
+    {panel::kGear, cmd::kGearHandle2, GearHandle},
+    {panel::kGear, cmd::kFlag45Switch, Flag45Switch},
+    {panel::kGear, cmd::kFlag45Switch2, Flag45Switch},
+    {panel::kGear, cmd::kEmergencyGearHandle, EmergencyGearHandle},
+    {panel::kGear, cmd::kEmergencyGearHandle2, EmergencyGearHandle},
+    {panel::kGear, cmd::kParkingBrake, [](const Command& c) {
          c.a.gear.parking_brake = c.v > 0.0f;
          if (c.v == 0.0f) SetBrakes(c.a.gear, 0.0, 0.0);
      }},
     // Electrical panel.
-    {21, 3020, Battery1Switch},
-    {21, 3053, Battery1Switch},
-    {21, 3021, Battery2Switch},
-    {21, 3054, Battery2Switch},
-    {21, 3022, GeneratorSwitch},
-    {21, 3055, GeneratorSwitch},
+    {panel::kElectrical, cmd::kBattery1Switch, Battery1Switch},
+    {panel::kElectrical, cmd::kBattery1Switch2, Battery1Switch},
+    {panel::kElectrical, cmd::kBattery2Switch, Battery2Switch},
+    {panel::kElectrical, cmd::kBattery2Switch2, Battery2Switch},
+    {panel::kElectrical, cmd::kGeneratorSwitch, GeneratorSwitch},
+    {panel::kElectrical, cmd::kGeneratorSwitch2, GeneratorSwitch},
     // Lighting panel.
-    {22, 3028, ExteriorLight<5>},
-    {22, 3032, ExteriorLight<1>},
-    {22, 3033, ExteriorLight<6>},
-    {22, 3037, ExteriorLight<0>},
-    {22, 3029, ExteriorLightDimmed<3>},
-    {22, 3030, ExteriorLightDimmed<2>},
-    {22, 3031, ExteriorLightDimmed<4>},
-    {22, 3034, CockpitLighting<0>},
-    {22, 3056, CockpitLighting<0>},
-    {22, 3035, CockpitLighting<1>},
-    {22, 3057, CockpitLighting<1>},
-    {22, 3036, CockpitLighting<2>},
-    {22, 3058, CockpitLighting<2>},
-    {22, 3040, [](const Command& c) { c.a.warnings.ClearLatches(); }},
+    {panel::kLighting, cmd::kExteriorLight5, ExteriorLight<5>},
+    {panel::kLighting, cmd::kExteriorLight1, ExteriorLight<1>},
+    {panel::kLighting, cmd::kExteriorLight6, ExteriorLight<6>},
+    {panel::kLighting, cmd::kExteriorLight0, ExteriorLight<0>},
+    {panel::kLighting, cmd::kExteriorLight3Dimmed, ExteriorLightDimmed<3>},
+    {panel::kLighting, cmd::kExteriorLight2Dimmed, ExteriorLightDimmed<2>},
+    {panel::kLighting, cmd::kExteriorLight4Dimmed, ExteriorLightDimmed<4>},
+    {panel::kLighting, cmd::kCockpitLighting1, CockpitLighting<0>},
+    {panel::kLighting, cmd::kCockpitLighting1b, CockpitLighting<0>},
+    {panel::kLighting, cmd::kCockpitLighting2, CockpitLighting<1>},
+    {panel::kLighting, cmd::kCockpitLighting2b, CockpitLighting<1>},
+    {panel::kLighting, cmd::kCockpitLighting3, CockpitLighting<2>},
+    {panel::kLighting, cmd::kCockpitLighting3b, CockpitLighting<2>},
+    {panel::kLighting, cmd::kClearLatches, [](const Command& c) { c.a.warnings.ClearLatches(); }},
     // Environment panel.
-    {23, 3043, [](const Command& c) { c.a.bleed.bleed_switch = c.v > 0.0f; }},
-    {23, 3044, [](const Command& c) { c.a.bleed.setting = c.v; }},
+    {panel::kEnvironment, cmd::kBleedSwitch, [](const Command& c) {
+         c.a.bleed.bleed_switch = c.v > 0.0f;
+     }},
+    {panel::kEnvironment, cmd::kBleedSetting, [](const Command& c) { c.a.bleed.setting = c.v; }},
 };
 
 // Stage 2: the command handlers, by command number whatever the panel.
 constexpr CommandRow kCommandRows[] = {
-    {74, GearPanelThenHydraulicReset},
-    {75, GearPanelThenHydraulicReset},
-    {2101, GearPanelThenHydraulicReset},
-    {2112, GearPanelThenHydraulicReset},
-    {2113, GearPanelThenHydraulicReset},
-    {3014, GearPanelThenHydraulicReset},
-    {93, [](const Command& c) {
+    {cmd::kBrakesOn, GearPanelThenHydraulicReset},
+    {cmd::kBrakesOff, GearPanelThenHydraulicReset},
+    {cmd::kToeBrakes, GearPanelThenHydraulicReset},
+    {cmd::kLeftToeBrake, GearPanelThenHydraulicReset},
+    {cmd::kRightToeBrake, GearPanelThenHydraulicReset},
+    {cmd::kSteeringButton, GearPanelThenHydraulicReset},
+    {cmd::kRollTrimDecrease, [](const Command& c) {
          RollChannel& roll = c.a.controls.roll;
          if (c.g.dc_voltage_b > kTrimVoltage) StepWithin(roll.trim, -roll.trim_step, -1.0, 1.0);
      }},
-    {94, [](const Command& c) {
+    {cmd::kRollTrimIncrease, [](const Command& c) {
          RollChannel& roll = c.a.controls.roll;
          if (c.g.dc_voltage_b > kTrimVoltage) StepWithin(roll.trim, roll.trim_step, -1.0, 1.0);
      }},
-    {95, [](const Command& c) {
+    {cmd::kPitchTrimIncrease, [](const Command& c) {
          PitchChannel& pitch = c.a.controls.pitch;
          if (c.g.dc_voltage_a > kTrimVoltage)
              StepWithin(pitch.trim_deg, pitch.trim_step, -3.0, 8.0);
      }},
-    {96, [](const Command& c) {
+    {cmd::kPitchTrimDecrease, [](const Command& c) {
          PitchChannel& pitch = c.a.controls.pitch;
          if (c.g.dc_voltage_a > kTrimVoltage)
              StepWithin(pitch.trim_deg, -pitch.trim_step, -3.0, 8.0);
      }},
-    {2001, [](const Command& c) { c.a.controls.pitch.input = c.value(); }},
-    {2002, [](const Command& c) { c.a.controls.roll.input = c.value(); }},
-    {2003, [](const Command& c) { c.g.yaw_input = -c.value(); }},
-    {2004, [](const Command& c) {
+    {cmd::kPitchAxis, [](const Command& c) { c.a.controls.pitch.input = c.value(); }},
+    {cmd::kRollAxis, [](const Command& c) { c.a.controls.roll.input = c.value(); }},
+    {cmd::kYawAxis, [](const Command& c) { c.g.yaw_input = -c.value(); }},
+    {cmd::kThrottleAxis, [](const Command& c) {
          // The throttle axis belongs to the flight-model master; the other instances take
          // the master's throttle at the start of their step.
          const HostServices& host = c.a.dispatcher.host;
          if (host.is_fm_master && host.is_fm_master())
              SetThrottle(c.a, (1.0 - c.value()) * 0.5 * 100.0);
      }},
-    {3011, PositionerSwitch},
-    {3046, PositionerSwitch},
-    {3012, [](const Command& c) { c.a.controls.speed_brake.switch_position = c.value(); }},
-    {3013, FlapLever},
-    {3047, FlapLever},
-    {3019, EngineSwitch},
-    {3052, EngineSwitch},
-    {3023, [](const Command& c) {
+    {cmd::kPositionerSwitch, PositionerSwitch},
+    {cmd::kPositionerSwitch2, PositionerSwitch},
+    {cmd::kSpeedBrakeSwitch, [](const Command& c) {
+         c.a.controls.speed_brake.switch_position = c.value();
+     }},
+    {cmd::kFlapLever, FlapLever},
+    {cmd::kFlapLever2, FlapLever},
+    {cmd::kEngineSwitch, EngineSwitch},
+    {cmd::kEngineSwitch2, EngineSwitch},
+    {cmd::kStarterButton, [](const Command& c) {
          Engine& engine = c.a.engine;
          if (engine.core.engine_switch == 0.5 && engine.starter.electrical->bus_powered)
              engine.starter.target = kStarterReadySpeed;
      }},
-    {3024, [](const Command& c) {
+    {cmd::kFuelCutoff, [](const Command& c) {
          // Cutoff toggle between the OFF and IDLE detents; a lever above IDLE stays put.
          EngineCore& core = c.a.engine.core;
          if (core.throttle_lever == 0.0f) {
@@ -245,27 +256,39 @@ constexpr CommandRow kCommandRows[] = {
              core.fuel_cutoff = true;
          }
      }},
-    {3025, [](const Command& c) { HydraulicReset(c.a, c.g); }},
-    {3027, [](const Command& c) { c.a.controls.flaps.mode = c.v; }},
-    {3041, [](const Command& c) { c.a.controls.yaw.rudder_trim_switch = c.v; }},
-    {3042, [](const Command& c) { c.a.damage_canopy.canopy_switch = c.v > 0.0f; }},
-    {3045, [](const Command& c) { c.a.controls.yaw.yaw_damper_switch = c.v > 0.0f; }},
-    {3059, [](const Command& c) { StepWithin(c.g.yaw_input, 0.01, -1.0, 1.0); }},
-    {3060, [](const Command& c) { StepWithin(c.g.yaw_input, -0.01, -1.0, 1.0); }},
-    {3061, [](const Command& c) { c.g.yaw_input = 0.0; }},
-    {3062, [](const Command& c) { StepWithin(c.a.controls.pitch.input, -0.005, -1.0, 1.0); }},
-    {3064, [](const Command& c) { StepWithin(c.a.controls.pitch.input, 0.005, -1.0, 1.0); }},
-    {3066, [](const Command& c) { StepWithin(c.a.controls.roll.input, -0.01, -1.0, 1.0); }},
-    {3067, RollInputZero},
-    {3069, RollInputZero},
-    {3068, [](const Command& c) { StepWithin(c.a.controls.roll.input, 0.01, -1.0, 1.0); }},
-    {3070, [](const Command& c) { SetThrottle(c.a, c.a.engine.core.throttle + 1.0); }},
-    {3071, [](const Command& c) { SetThrottle(c.a, c.a.engine.core.throttle - 1.0); }},
-    {3072, [](const Command& c) { c.a.dispatcher.arming = c.v > 0.0f; }},
-    {3073, [](const Command& c) {
+    {cmd::kHydraulicReset, [](const Command& c) { HydraulicReset(c.a, c.g); }},
+    {cmd::kFlapMode, [](const Command& c) { c.a.controls.flaps.mode = c.v; }},
+    {cmd::kRudderTrimSwitch, [](const Command& c) { c.a.controls.yaw.rudder_trim_switch = c.v; }},
+    {cmd::kCanopySwitch, [](const Command& c) { c.a.damage_canopy.canopy_switch = c.v > 0.0f; }},
+    {cmd::kYawDamperSwitch, [](const Command& c) {
+         c.a.controls.yaw.yaw_damper_switch = c.v > 0.0f;
+     }},
+    {cmd::kYawInputIncrease, [](const Command& c) { StepWithin(c.g.yaw_input, 0.01, -1.0, 1.0); }},
+    {cmd::kYawInputDecrease, [](const Command& c) { StepWithin(c.g.yaw_input, -0.01, -1.0, 1.0); }},
+    {cmd::kYawInputCentre, [](const Command& c) { c.g.yaw_input = 0.0; }},
+    {cmd::kPitchInputDecrease, [](const Command& c) {
+         StepWithin(c.a.controls.pitch.input, -0.005, -1.0, 1.0);
+     }},
+    {cmd::kPitchInputIncrease, [](const Command& c) {
+         StepWithin(c.a.controls.pitch.input, 0.005, -1.0, 1.0);
+     }},
+    {cmd::kRollInputDecrease, [](const Command& c) {
+         StepWithin(c.a.controls.roll.input, -0.01, -1.0, 1.0);
+     }},
+    {cmd::kRollInputCentre, RollInputZero},
+    {cmd::kRollInputCentre2, RollInputZero},
+    {cmd::kRollInputIncrease, [](const Command& c) {
+         StepWithin(c.a.controls.roll.input, 0.01, -1.0, 1.0);
+     }},
+    {cmd::kThrottleUp, [](const Command& c) { SetThrottle(c.a, c.a.engine.core.throttle + 1.0); }},
+    {cmd::kThrottleDown, [](const Command& c) {
+         SetThrottle(c.a, c.a.engine.core.throttle - 1.0);
+     }},
+    {cmd::kArmingSwitch, [](const Command& c) { c.a.dispatcher.arming = c.v > 0.0f; }},
+    {cmd::kArmingAction, [](const Command& c) {
          if (c.a.dispatcher.arming) DispatchArmingAction(c.a.dispatcher);
      }},
-    {3074, [](const Command& c) {
+    {cmd::kArmingActionRepeated, [](const Command& c) {
          // The host may answer an action with a command that clears the flag, so it is
          // tested again before every repetition.
          for (int i = 0; i < kArmingRepeats && c.a.dispatcher.arming; ++i)

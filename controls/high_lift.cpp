@@ -1,5 +1,7 @@
 #include "controls/high_lift.h"
 
+#include "host_link/host_contract.h"
+
 #include "plugin/global_params.h"
 #include "sim/clamp.h"
 
@@ -14,12 +16,12 @@ constexpr double kSlatsOutDeg = 25.0;
 constexpr double kHalfFlapsLow = 0.4;           // normalised band of flag 35
 constexpr double kHalfFlapsHigh = 0.6;
 
-constexpr int kSpeedBrakeArg = 500;  // outside model
-constexpr int kFlapFirstHalfArg = 8; // outside model: 1 stowed, falls to 0 at half flaps
-constexpr int kFlapArgA = 9;
-constexpr int kFlapArgB = 10;
-constexpr int kSlatArgA = 14;
-constexpr int kSlatArgB = 13;
+constexpr int kSpeedBrakeArg = outside_arg::kSpeedBrake;
+constexpr int kFlapFirstHalfArg = outside_arg::kFlapsFirstHalf;
+constexpr int kFlapArgA = outside_arg::kFlapsA;
+constexpr int kFlapArgB = outside_arg::kFlapsB;
+constexpr int kSlatArgA = outside_arg::kSlatsA;
+constexpr int kSlatArgB = outside_arg::kSlatsB;
 
 constexpr int kFlagSpeedBrakeOut = 29;
 constexpr int kFlagSpeedBrakeFull = 30;

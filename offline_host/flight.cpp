@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "host_link/host_contract.h"
 #include "offline_host/atmosphere.h"
 #include "standin_host/standin.h"
 
@@ -11,33 +12,36 @@ namespace offline {
 
 namespace {
 
-// Parameter indices of ed_fm_get_param.
+// Parameter indices of ed_fm_get_param, from the shared contract.
 enum Param : unsigned {
-    kParamStarterPct = 2,
-    kParamStarterFuelFlow = 14,
-    kParamEngineSpeed = 100,   // N / 100
-    kParamN1 = 101,            // N1 / 100
-    kParamEgt = 112,
-    kParamFuelFlow = 113,
-    kParamNoseLeg = 2002,
-    kParamSteering = 2005,
-    kParamLeftBrake = 2011,
-    kParamLeftLeg = 2012,
-    kParamRightBrake = 2021,
-    kParamRightLeg = 2022,
-    kParamBleed = 2102,
-    kParamCabinDp = 2131,
-    kParamStabilator = 10004,
-    kParamAileron = 10005,
-    kParamRudder = 10006,
+    kParamStarterPct = kestrum::param::kStarterPct,
+    kParamStarterFuelFlow = kestrum::param::kStarterFuelFlow,
+    kParamEngineSpeed = kestrum::param::kEngineRatio,  // N / 100
+    kParamN1 = kestrum::param::kN1Ratio,               // N1 / 100
+    kParamEgt = kestrum::param::kEgt,
+    kParamFuelFlow = kestrum::param::kFuelFlow,
+    kParamNoseLeg = kestrum::param::kNoseLeg,
+    kParamSteering = kestrum::param::kSteering,
+    kParamLeftBrake = kestrum::param::kLeftBrake,
+    kParamLeftLeg = kestrum::param::kLeftLeg,
+    kParamRightBrake = kestrum::param::kRightBrake,
+    kParamRightLeg = kestrum::param::kRightLeg,
+    kParamBleed = kestrum::param::kBleedPressure,
+    kParamCabinDp = kestrum::param::kCabinDifferentialPressure,
+    kParamStabilator = kestrum::param::kStabilator,
+    kParamAileron = kestrum::param::kAileron,
+    kParamRudder = kestrum::param::kRudder,
 };
 
 // Outside-model arguments read for the record.
-constexpr int kArgFlap = 9, kArgSlat = 13, kArgCanopy = 38, kArgSpeedBrake = 500;
+constexpr int kArgFlap = kestrum::outside_arg::kFlapsA, kArgSlat = kestrum::outside_arg::kSlatsB;
+constexpr int kArgCanopy = kestrum::outside_arg::kCanopy;
+constexpr int kArgSpeedBrake = kestrum::outside_arg::kSpeedBrake;
 
 // Pilot axis commands.
-constexpr int kCommandPitch = 2001, kCommandRoll = 2002, kCommandYaw = 2003;
-constexpr int kCommandThrottle = 2004, kCommandBrakes = 2101;
+constexpr int kCommandPitch = kestrum::cmd::kPitchAxis, kCommandRoll = kestrum::cmd::kRollAxis;
+constexpr int kCommandYaw = kestrum::cmd::kYawAxis, kCommandThrottle = kestrum::cmd::kThrottleAxis;
+constexpr int kCommandBrakes = kestrum::cmd::kToeBrakes;
 constexpr double kAxisSteps = 8192.0;  // per unit of axis travel
 
 // Points of the airframe that must never touch the runway (plug-in body frame): nose,

@@ -27,16 +27,13 @@ bool PluginLink::Load(const std::string& path, std::string& error) {
         error = "cannot load " + path + ": " + (why ? why : "unknown error");
         return false;
     }
-#define OFFLINE_BIND(name)                                                                \
-    api_.name = reinterpret_cast<decltype(api_.name)>(dlsym(handle_, "ed_fm_" #name));   \
-    if (api_.name == nullptr) {                                                           \
-        error = path + " does not export ed_fm_" #name;                                   \
-        Unload();                                                                         \
-        return false;                                                                     \
+    if (const char* missing = kestrum::BindHostExports(
+            api_, [this](const char* name) { return dlsym(handle_, name); })) {
+        error = path + " does not export " + missing;
+        Unload();
+        return false;
     }
-    OFFLINE_PLUGIN_EXPORTS(OFFLINE_BIND)
-#undef OFFLINE_BIND
-    g_ = static_cast<const kestrum::Global_Params*>(dlsym(handle_, "G_Params"));
+    g_ = static_cast<const kestrum::Global_Params*>(dlsym(handle_, kestrum::kGlobalParamsName));
     if (g_ == nullptr) {
         error = path + " does not export G_Params";
         Unload();

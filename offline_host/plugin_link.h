@@ -5,28 +5,19 @@
 
 #include <string>
 
+#include "host_link/host_interface.h"
 #include "plugin/global_params.h"
-#include "tests/support/exports.h"
 
 namespace offline {
 
-// The host's per-leg suspension record (kt::Suspension); the plug-in reads the doubles at
-// byte offsets 56 (strut compression) and 64 (the right main leg's feedback value).
-using SuspensionRecord = kt::Suspension;
-constexpr int kCompressionSlot = 7;  // byte offset 56
-constexpr int kFeedbackSlot = 8;     // byte offset 64
+// The host's per-leg suspension record; the plug-in reads the doubles at byte offsets 56
+// (strut compression) and 64 (the right main leg's feedback value).
+using SuspensionRecord = kestrum::SuspensionRecord;
+constexpr int kCompressionSlot = kestrum::kStrutCompressionSlot;
+constexpr int kFeedbackSlot = kestrum::kLegFeedbackSlot;
 
-// The exports, declared as the host declares them; the link binds the ones the host calls
-// (the others stay null).
-using PluginApi = kt::Exports;
-
-#define OFFLINE_PLUGIN_EXPORTS(X)                                                          \
-    X(set_plugin_data_install_path) X(cold_start) X(hot_start) X(hot_start_in_air)         \
-    X(set_atmosphere) X(set_current_state) X(set_current_state_body_axis) X(set_surface)   \
-    X(set_current_mass_state) X(suspension_feedback) X(set_command) X(simulate)            \
-    X(add_local_force_component) X(add_local_moment) X(change_mass) X(get_internal_fuel)   \
-    X(set_internal_fuel) X(unlimited_fuel) X(set_draw_args_v2)                             \
-    X(set_fc3_cockpit_draw_args_v2) X(get_param) X(get_shake_amplitude) X(release)
+// The exports, declared as the host declares them; the link binds every one.
+using PluginApi = kestrum::HostExports;
 
 class PluginLink {
 public:

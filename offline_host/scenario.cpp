@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "host_link/host_contract.h"
 #include "offline_host/sample.h"
 
 namespace offline {
@@ -10,10 +11,10 @@ namespace offline {
 namespace {
 
 // Command numbers and panels of the pilot's controls used by the named actions.
-constexpr int kCommandGearHandle = 3016;   // panel 5, position 0 up / 1 down
-constexpr int kGearPanel = 5;
-constexpr int kCommandFlapLever = 3013;
-constexpr int kCommandSpeedBrake = 3012;   // 1 out, 0 hold, -1 in
+constexpr int kCommandGearHandle = kestrum::cmd::kGearHandle;  // position 0 up / 1 down
+constexpr int kGearPanel = kestrum::panel::kGear;
+constexpr int kCommandFlapLever = kestrum::cmd::kFlapLever;
+constexpr int kCommandSpeedBrake = kestrum::cmd::kSpeedBrakeSwitch;  // 1 out, 0 hold, -1 in
 
 struct Parser {
     const std::string& file;

@@ -6,8 +6,9 @@
 
 #include "avionics/device_links.h"
 #include "controls/command_dispatch.h"
+#include "host_link/host_contract.h"
+#include "host_link/host_interface.h"
 #include "plugin/aircraft.h"
-#include "plugin/export.h"
 #include "plugin/global_params.h"
 #include "sim/start_conditions.h"
 #include "sim/step.h"
@@ -16,13 +17,13 @@ using kestrum::g_aircraft;
 
 namespace {
 
-// The host's simulation event: a 32-bit type, a 512-byte message, then float parameters.
-constexpr std::size_t kEventParamsOffset = 516;
-constexpr std::uint32_t kEventType = 4;
+using kestrum::kEventParamsOffset;
+using kestrum::kEventType;
+using kestrum::kEventTypeOffset;
 
 void WriteEvent(void* event, float p0, float p1, float p2) {
     unsigned char* bytes = static_cast<unsigned char*>(event);
-    std::memcpy(bytes, &kEventType, sizeof kEventType);
+    std::memcpy(bytes + kEventTypeOffset, &kEventType, sizeof kEventType);
     const float params[3] = {p0, p1, p2};
     std::memcpy(bytes + kEventParamsOffset, params, sizeof params);
 }
@@ -40,7 +41,7 @@ KESTRUM_EXPORT bool ed_fm_push_simulation_event(const void* event) {
     if (event == nullptr) return false;
     const unsigned char* bytes = static_cast<const unsigned char*>(event);
     std::uint32_t type;
-    std::memcpy(&type, bytes, sizeof type);
+    std::memcpy(&type, bytes + kEventTypeOffset, sizeof type);
     if (type != kEventType) return false;
     float p0;
     std::memcpy(&p0, bytes + kEventParamsOffset, sizeof p0);

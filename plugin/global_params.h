@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/export.h"
+#include "host_link/export.h"
 
 namespace kestrum {
 

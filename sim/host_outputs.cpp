@@ -2,10 +2,15 @@
 // mass, damage, repair and release.
 #include "avionics/device_links.h"
 #include "plugin/aircraft.h"
-#include "plugin/export.h"
+#include "host_link/host_contract.h"
+#include "host_link/host_interface.h"
 #include "plugin/global_params.h"
 
 using kestrum::g_aircraft;
+namespace param = kestrum::param;
+namespace outside_arg = kestrum::outside_arg;
+namespace cockpit_arg = kestrum::cockpit_arg;
+namespace sync_arg = kestrum::sync_arg;
 
 namespace {
 
@@ -75,62 +80,68 @@ KESTRUM_EXPORT double ed_fm_get_param(unsigned index) {
     const double n = core.speed;
     const double s = starter.speed;
     switch (index) {
-        case 1: case 3: return s / 100.0;
-        case 2: case 17: case 117: return s;
-        case 12: case 13: return 1.0;
-        case 14: return starter.fuel_flow;
-        case 100: case 102: case 103: case 105: case 107: return n / 100.0;
-        case 101: return core.n1 / 100.0;
-        case 104: case 106: return n / 100.0 * 32000.0;
-        case 112: return core.egt_c;
-        case 113: case 114: return core.fuel_flow;
-        case 115: return core.fuel_flow > 0.0 ? 1.0 : 0.0;
-        case 2002: return gear.nose.position;
-        case 2005: return AnyStrutCompressed() ? -gear.steering_angle : 0.0;
-        case 2011: return gear.left.effective_brake;
-        case 2012: case 2013: case 2014: return gear.left.position;
-        case 2021: return gear.right.effective_brake;
-        case 2022: case 2023: case 2024: return gear.right.position;
-        case 2102: return g_aircraft.bleed.pressure_pa;
-        case 2119: case 2120: return fuel.internal_kg;
-        case 2121: return fuel.Low() ? 1.0 : 0.0;
-        case 2122: return static_cast<double>(gear.flag45_switch);
-        case 2124: case 2128: return 1.0;
-        case 2131: return g_aircraft.cabin.differential_pressure_pa;
-        case 10004: return surfaces.stabilator_norm;
-        case 10005: return surfaces.aileron_norm;
-        case 10006: return surfaces.rudder_norm;
+        case param::kStarterRatio: case param::kStarterRatio3: return s / 100.0;
+        case param::kStarterPct: case param::kStarterPct17: case param::kStarterPct117: return s;
+        case param::kAlwaysOne12: case param::kAlwaysOne13: return 1.0;
+        case param::kStarterFuelFlow: return starter.fuel_flow;
+        case param::kEngineRatio: case param::kEngineRatio102: case param::kEngineRatio103:
+        case param::kEngineRatio105: case param::kEngineRatio107: return n / 100.0;
+        case param::kN1Ratio: return core.n1 / 100.0;
+        case param::kEngineRpm: case param::kEngineRpm106: return n / 100.0 * 32000.0;
+        case param::kEgt: return core.egt_c;
+        case param::kFuelFlow: case param::kFuelFlow114: return core.fuel_flow;
+        case param::kFuelFlowing: return core.fuel_flow > 0.0 ? 1.0 : 0.0;
+        case param::kNoseLeg: return gear.nose.position;
+        case param::kSteering: return AnyStrutCompressed() ? -gear.steering_angle : 0.0;
+        case param::kLeftBrake: return gear.left.effective_brake;
+        case param::kLeftLeg: case param::kLeftLeg2013: case param::kLeftLeg2014:
+            return gear.left.position;
+        case param::kRightBrake: return gear.right.effective_brake;
+        case param::kRightLeg: case param::kRightLeg2023: case param::kRightLeg2024:
+            return gear.right.position;
+        case param::kBleedPressure: return g_aircraft.bleed.pressure_pa;
+        case param::kInternalFuel: case param::kInternalFuel2120: return fuel.internal_kg;
+        case param::kLowFuel: return fuel.Low() ? 1.0 : 0.0;
+        case param::kFlag45Switch: return static_cast<double>(gear.flag45_switch);
+        case param::kAlwaysOne2124: case param::kAlwaysOne2128: return 1.0;
+        case param::kCabinDifferentialPressure: return g_aircraft.cabin.differential_pressure_pa;
+        case param::kStabilator: return surfaces.stabilator_norm;
+        case param::kAileron: return surfaces.aileron_norm;
+        case param::kRudder: return surfaces.rudder_norm;
         default: return 0.0;
     }
 }
 
 KESTRUM_EXPORT void ed_fm_set_draw_args_v2(float* args, int size) {
     const kestrum::Aircraft& a = g_aircraft;
-    SetArg(args, size, 25, a.positioner.position);
-    SetArg(args, size, 38, a.damage_canopy.CanopyPosition());
-    SetArg(args, size, 85, a.gear.launch_bar_position);
+    SetArg(args, size, outside_arg::kPositioner, a.positioner.position);
+    SetArg(args, size, outside_arg::kCanopy, a.damage_canopy.CanopyPosition());
+    SetArg(args, size, outside_arg::kLaunchBar, a.gear.launch_bar_position);
     if (!a.fm_master) return;
     // What the other instances of a multiplayer game copy back at the start of their step.
-    SetArg(args, size, 1000, a.controls.pitch.input);
-    SetArg(args, size, 1001, a.controls.roll.input);
-    SetArg(args, size, 1002, G_Params.yaw_input);
-    SetArg(args, size, 1003, a.engine.core.throttle / 100.0);
-    SetArg(args, size, 1004, a.damage_canopy.canopy_switch ? 1.0 : 0.0);
-    SetArg(args, size, 1005, a.positioner.positioner_switch ? 1.0 : 0.0);
-    SetArg(args, size, 1006, a.gear.gear_handle);
-    SetArg(args, size, 1007, static_cast<double>(a.controls.flaps.lever));
+    SetArg(args, size, sync_arg::kPitchInput, a.controls.pitch.input);
+    SetArg(args, size, sync_arg::kRollInput, a.controls.roll.input);
+    SetArg(args, size, sync_arg::kYawInput, G_Params.yaw_input);
+    SetArg(args, size, sync_arg::kThrottle, a.engine.core.throttle / 100.0);
+    SetArg(args, size, sync_arg::kCanopySwitch, a.damage_canopy.canopy_switch ? 1.0 : 0.0);
+    SetArg(args, size, sync_arg::kPositionerSwitch, a.positioner.positioner_switch ? 1.0 : 0.0);
+    SetArg(args, size, sync_arg::kGearHandle, a.gear.gear_handle);
+    SetArg(args, size, sync_arg::kFlapLever, static_cast<double>(a.controls.flaps.lever));
 }
 
 KESTRUM_EXPORT void ed_fm_set_fc3_cockpit_draw_args_v2(float* args, int size) {
     const kestrum::Aircraft& a = g_aircraft;
-    SetArg(args, size, 1, a.damage_canopy.CanopyPosition());
-    SetArg(args, size, 306, a.controls.surfaces.stabilator_norm);
-    SetArg(args, size, 313, a.cabin.cabin_altitude_m / 15240.0);
+    SetArg(args, size, cockpit_arg::kCanopy, a.damage_canopy.CanopyPosition());
+    SetArg(args, size, cockpit_arg::kStabilator, a.controls.surfaces.stabilator_norm);
+    SetArg(args, size, cockpit_arg::kCabinAltitude, a.cabin.cabin_altitude_m / 15240.0);
     if (a.fm_master) return;
     const kestrum::HostServices& host = a.services.host;
-    SetArg(args, size, 8, static_cast<double>(kestrum::GetExternalArg(host, 1005)));
-    SetArg(args, size, 6, static_cast<double>(kestrum::GetExternalArg(host, 1006)));
-    SetArg(args, size, 7, static_cast<double>(kestrum::GetExternalArg(host, 1007)));
+    SetArg(args, size, cockpit_arg::kSyncedPositioner,
+           static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kPositionerSwitch)));
+    SetArg(args, size, cockpit_arg::kSyncedGearHandle,
+           static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kGearHandle)));
+    SetArg(args, size, cockpit_arg::kSyncedFlapLever,
+           static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kFlapLever)));
 }
 
 KESTRUM_EXPORT double ed_fm_get_internal_fuel() { return g_aircraft.fuel.internal_kg; }

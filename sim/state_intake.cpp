@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "plugin/aircraft.h"
-#include "plugin/export.h"
+#include "host_link/host_contract.h"
+#include "host_link/host_interface.h"
 #include "plugin/global_params.h"
 
 using kestrum::g_aircraft;
@@ -97,17 +98,18 @@ KESTRUM_EXPORT void ed_fm_suspension_feedback(int leg, const void* record) {
     if (record == nullptr) return;
     const unsigned char* bytes = static_cast<const unsigned char*>(record);
     double compression;
-    std::memcpy(&compression, bytes + 56, sizeof compression);
+    std::memcpy(&compression, bytes + kestrum::kStrutCompressionOffset, sizeof compression);
     kestrum::LandingGear& gear = g_aircraft.gear;
     switch (leg) {
-        case 0:
+        case kestrum::kNoseLeg:
             gear.nose.strut_compression = compression;
             break;
-        case 1:
+        case kestrum::kRightMainLeg:
             gear.right.strut_compression = compression;
-            std::memcpy(&g_aircraft.right_main_feedback, bytes + 64, sizeof(double));
+            std::memcpy(&g_aircraft.right_main_feedback, bytes + kestrum::kLegFeedbackOffset,
+                        sizeof(double));
             break;
-        case 2:
+        case kestrum::kLeftMainLeg:
             gear.left.strut_compression = compression;
             break;
         default:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "avionics/device_links.h"
+#include "host_link/host_contract.h"
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "sim/air_data.h"
@@ -34,14 +35,15 @@ void Role(Aircraft& a, Global_Params& g) {
     PublishNumber(host, a.handles.net_master, net_master ? 1.0 : 0.0);
     if (a.fm_master) return;
     // Not the master: the master's pilot inputs, from the outside-model arguments.
-    a.controls.pitch.input = static_cast<double>(GetExternalArg(host, 1000));
-    a.controls.roll.input = static_cast<double>(GetExternalArg(host, 1001));
-    g.yaw_input = static_cast<double>(GetExternalArg(host, 1002));
-    a.engine.core.throttle = static_cast<double>(GetExternalArg(host, 1003)) * 100.0;
-    a.damage_canopy.canopy_switch = GetExternalArg(host, 1004) != 0.0f ? 1 : 0;
-    a.positioner.positioner_switch = GetExternalArg(host, 1005) != 0.0f ? 1 : 0;
-    a.gear.gear_handle = static_cast<double>(GetExternalArg(host, 1006));
-    a.controls.flaps.lever = GetExternalArg(host, 1007);
+    auto synced = [&host](int arg) { return GetExternalArg(host, arg); };
+    a.controls.pitch.input = static_cast<double>(synced(sync_arg::kPitchInput));
+    a.controls.roll.input = static_cast<double>(synced(sync_arg::kRollInput));
+    g.yaw_input = static_cast<double>(synced(sync_arg::kYawInput));
+    a.engine.core.throttle = static_cast<double>(synced(sync_arg::kThrottle)) * 100.0;
+    a.damage_canopy.canopy_switch = synced(sync_arg::kCanopySwitch) != 0.0f ? 1 : 0;
+    a.positioner.positioner_switch = synced(sync_arg::kPositionerSwitch) != 0.0f ? 1 : 0;
+    a.gear.gear_handle = static_cast<double>(synced(sync_arg::kGearHandle));
+    a.controls.flaps.lever = synced(sync_arg::kFlapLever);
 }
 
 void AoaIndexer(Aircraft& a, Global_Params& g) {
@@ -126,7 +128,7 @@ void AirDrivenTurbine(Aircraft& a, double dt) {
     } else {
         hyd.turbine_speed = 0.0;
     }
-    SetExternalArg(hyd.host, 61, static_cast<float>(hyd.turbine_phase));
+    SetExternalArg(hyd.host, outside_arg::kTurbinePhase, static_cast<float>(hyd.turbine_phase));
 }
 
 void Canopy(Aircraft& a, Global_Params& g, double dt) {

@@ -37,6 +37,27 @@ enum class RadioMember {
     PushToTalk,           // avIntercom, value: the bool
     PowerSwitch,          // the radio's power-switch operation; object: the sub-object
 };
+
+// A member's name, as the radio calls are printed.
+inline const char* MemberName(RadioMember m) {
+    switch (m) {
+        case RadioMember::ConnectElectric: return "connect_electric";
+        case RadioMember::GetCommunicator: return "getCommunicator";
+        case RadioMember::SetOnOff: return "setOnOff";
+        case RadioMember::SetReceiverOnOff: return "setReceiverOnOff";
+        case RadioMember::SetTransmitterOnOff: return "setTransmitterOnOff";
+        case RadioMember::SetAsCurrent: return "setAsCurrent";
+        case RadioMember::PushToTalk: return "pushToTalk";
+        case RadioMember::PowerSwitch: return "power switch";
+    }
+    return "?";
+}
+
+// The device numbers under which a cockpit of the stand-in host holds its devices.
+constexpr int kIntercomDevice = 2;
+constexpr int kElectricSystemDevice = 3;
+constexpr int kRadio1Device = 11;  // radio k is device kRadio1Device + k, stand-in radio k
+constexpr int kUnknownDevice = 99;
 struct RadioCall {
     RadioMember member;
     void* object;  // the object the member was called on

@@ -19,11 +19,14 @@
 #endif
 
 #include "platform/host_module.h"
+#include "host_link/host_contract.h"
+#include "host_link/host_interface.h"
 #include "plugin/global_params.h"
 #include "standin_host/standin.h"
-#include "tests/support/exports.h"
 
 namespace {
+
+namespace cmd = kestrum::cmd;
 
 // The one thing the platform layer leaves out on purpose, since the libraries never do it.
 void* LoadModule(const char* path) {
@@ -39,46 +42,21 @@ void* LoadModule(const char* path) {
     std::exit(2);
 }
 
-// The exports the scenario uses (the others stay null) and G_Params.
-struct Plugin : kt::Exports {
+// The exports and G_Params.
+struct Plugin : kestrum::HostExports {
     kestrum::Global_Params* g;
 };
-
-template <typename F>
-void Bind(void* module, F& fn, const char* name) {
-    fn = reinterpret_cast<F>(platform::FindExport(module, name));
-    if (fn == nullptr) Die("the plug-in does not export", name);
-}
 
 Plugin LoadPlugin(const char* path) {
     void* module = LoadModule(path);
     if (module == nullptr) Die("cannot load", path);
     Plugin p{};
-#define BIND(field) Bind(module, p.field, "ed_fm_" #field)
-    BIND(simulate);
-    BIND(set_atmosphere);
-    BIND(set_current_mass_state);
-    BIND(set_current_state);
-    BIND(set_current_state_body_axis);
-    BIND(set_surface);
-    BIND(suspension_feedback);
-    BIND(set_command);
-    BIND(add_local_force_component);
-    BIND(add_local_moment);
-    BIND(get_param);
-    BIND(get_shake_amplitude);
-    BIND(set_draw_args_v2);
-    BIND(set_fc3_cockpit_draw_args_v2);
-    BIND(change_mass);
-    BIND(get_internal_fuel);
-    BIND(set_internal_fuel);
-    BIND(cold_start);
-    BIND(release);
-    BIND(set_plugin_data_install_path);
-    BIND(pop_simulation_event);
-#undef BIND
-    p.g = static_cast<kestrum::Global_Params*>(platform::FindExport(module, "G_Params"));
-    if (p.g == nullptr) Die("the plug-in does not export", "G_Params");
+    if (const char* missing = kestrum::BindHostExports(
+            p, [module](const char* name) { return platform::FindExport(module, name); }))
+        Die("the plug-in does not export", missing);
+    p.g = static_cast<kestrum::Global_Params*>(
+        platform::FindExport(module, kestrum::kGlobalParamsName));
+    if (p.g == nullptr) Die("the plug-in does not export", kestrum::kGlobalParamsName);
     return p;
 }
 
@@ -108,37 +86,37 @@ float Panel(int panel, float position) {
 // engine, and leaving the cutoff lights it.
 void GroundCommands(const Plugin& fm, long step) {
     switch (step) {
-        case 50: fm.set_command(3020, Panel(21, 1.0f)); break;    // battery 1
-        case 60: fm.set_command(3021, Panel(21, 1.0f)); break;    // battery 2
-        case 100: fm.set_command(3022, Panel(21, 0.5f)); break;   // generator
-        case 150: fm.set_command(3043, Panel(23, 1.0f)); break;   // bleed
-        case 160: fm.set_command(3044, Panel(23, 1.0f)); break;
-        case 200: fm.set_command(3019, 0.5f); break;              // engine switch on
-        case 250: fm.set_command(3023, 1.0f); break;              // starter button
-        case 3000: fm.set_command(3019, 1.0f); break;             // engine switch start
-        case 4500: fm.set_command(3024, 1.0f); break;             // out of the cutoff
-        case 7500: fm.set_command(2004, 0.2f); break;             // throttle 40 %
-        case 8000: fm.set_command(3028, Panel(22, 1.0f)); break;  // a light
-        case 8300: fm.set_command(3042, 0.0f); break;             // canopy closed
-        case 8500: fm.set_command(2004, -0.6f); break;            // throttle 80 %
-        case 8800: fm.set_command(3038, 0.0f); break;             // parking brake off
+        case 50: fm.set_command(cmd::kBattery1Switch, Panel(21, 1.0f)); break;
+        case 60: fm.set_command(cmd::kBattery2Switch, Panel(21, 1.0f)); break;
+        case 100: fm.set_command(cmd::kGeneratorSwitch, Panel(21, 0.5f)); break;
+        case 150: fm.set_command(cmd::kBleedSwitch, Panel(23, 1.0f)); break;
+        case 160: fm.set_command(cmd::kBleedSetting, Panel(23, 1.0f)); break;
+        case 200: fm.set_command(cmd::kEngineSwitch, 0.5f); break;
+        case 250: fm.set_command(cmd::kStarterButton, 1.0f); break;
+        case 3000: fm.set_command(cmd::kEngineSwitch, 1.0f); break;
+        case 4500: fm.set_command(cmd::kFuelCutoff, 1.0f); break;
+        case 7500: fm.set_command(cmd::kThrottleAxis, 0.2f); break;
+        case 8000: fm.set_command(cmd::kExteriorLight5, Panel(22, 1.0f)); break;
+        case 8300: fm.set_command(cmd::kCanopySwitch, 0.0f); break;
+        case 8500: fm.set_command(cmd::kThrottleAxis, -0.6f); break;
+        case 8800: fm.set_command(cmd::kParkingBrake, 0.0f); break;
         default: break;
     }
 }
 
 void FlightCommands(const Plugin& fm, long step) {
     switch (step) {
-        case 100: fm.set_command(3016, Panel(5, 0.0f)); break;    // gear up
-        case 400: fm.set_command(3013, 0.0f); break;              // flaps up
-        case 1800: fm.set_command(3012, 1.0f); break;             // speed brake out
-        case 2400: fm.set_command(3012, -1.0f); break;            // and in
+        case 100: fm.set_command(cmd::kGearHandle, Panel(5, 0.0f)); break;
+        case 400: fm.set_command(cmd::kFlapLever, 0.0f); break;
+        case 1800: fm.set_command(cmd::kSpeedBrakeSwitch, 1.0f); break;
+        case 2400: fm.set_command(cmd::kSpeedBrakeSwitch, -1.0f); break;
         default: break;
     }
     if (step % 20 == 0) {
         const double t = static_cast<double>(step) * kDt;
-        fm.set_command(2001, static_cast<float>(0.3 * std::sin(0.7 * t)));  // stick pitch
-        fm.set_command(2002, static_cast<float>(0.2 * std::sin(1.3 * t)));  // stick roll
-        fm.set_command(2003, static_cast<float>(0.1 * std::cos(0.5 * t)));  // pedals
+        fm.set_command(cmd::kPitchAxis, static_cast<float>(0.3 * std::sin(0.7 * t)));
+        fm.set_command(cmd::kRollAxis, static_cast<float>(0.2 * std::sin(1.3 * t)));
+        fm.set_command(cmd::kYawAxis, static_cast<float>(0.1 * std::cos(0.5 * t)));
     }
 }
 
@@ -180,12 +158,12 @@ void Inputs(const Plugin& fm, long step, bool airborne) {
                          speed * std::sin(heading), 0, h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);
     fm.set_current_state_body_axis(0, 0, 0, vx, vy, vz, 0, 0, 0, 0, 0, 0, p, -r, q, heading,
                                    pitch, roll, aoa, beta);
-    kt::Suspension suspension{};
-    suspension.values[7] = airborne ? 0.0 : 0.1;  // byte offset 56: strut compression
-    fm.suspension_feedback(0, &suspension);
-    fm.suspension_feedback(2, &suspension);
-    suspension.values[8] = airborne ? 0.0 : 0.5;  // byte offset 64: right-main feedback value
-    fm.suspension_feedback(1, &suspension);
+    kestrum::SuspensionRecord suspension{};
+    suspension.values[kestrum::kStrutCompressionSlot] = airborne ? 0.0 : 0.1;
+    fm.suspension_feedback(kestrum::kNoseLeg, &suspension);
+    fm.suspension_feedback(kestrum::kLeftMainLeg, &suspension);
+    suspension.values[kestrum::kLegFeedbackSlot] = airborne ? 0.0 : 0.5;
+    fm.suspension_feedback(kestrum::kRightMainLeg, &suspension);
 }
 
 // One frame's read-back as the host does it, printed when step is a report step.
@@ -202,8 +180,8 @@ void ReadBack(const Plugin& fm, long step, bool report) {
     static float external[2048], cockpit[2048];
     fm.set_draw_args_v2(external, 2048);
     fm.set_fc3_cockpit_draw_args_v2(cockpit, 2048);
-    kt::SimEvent event{};
-    const bool popped = fm.pop_simulation_event(event);
+    kestrum::SimEvent event{};
+    const bool popped = fm.pop_simulation_event(&event);
     if (!report) return;
     Put("forces", step, count);
     for (int i = 0; i < 3; ++i) PutIndexed("moment", i, step, m[i]);

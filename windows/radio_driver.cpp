@@ -10,17 +10,16 @@
 
 #include "standin_host/radio_standin.h"
 #include "standin_host/standin.h"
-#include "tests/radio_module/radio_calls.h"
 #include "windows/lua_standin.h"
 
 namespace {
 
-// The device numbers of the radio module's tests.
-using rt::kElectricSystem;
-using rt::kIntercom;
-using rt::kRadio1;  // radio k is device kRadio1 + k
-using rt::kUnknown;
-using rt::MemberName;
+// The stand-in cockpit's device numbers.
+constexpr int kElectricSystem = standin::kElectricSystemDevice;
+constexpr int kIntercom = standin::kIntercomDevice;
+constexpr int kRadio1 = standin::kRadio1Device;  // radio k is device kRadio1 + k
+constexpr int kUnknown = standin::kUnknownDevice;
+using standin::MemberName;
 
 long long Run(lua_State* L, const char* name, std::initializer_list<long long> args,
               bool booleans = false) {

@@ -12,6 +12,7 @@
 
 import argparse
 import math
+import os
 import re
 import subprocess
 import sys
@@ -23,16 +24,22 @@ TOLVANE_SCOPES = ("cockpit::avCommunicator", "cockpit::avBaseRadio", "cockpit::a
                   "cockpit::avIntercom")
 TOLVANE_SHARED = ("cockpit::avSimpleElectricSystem::getDCbus",)
 
-KESTRUM_EXPORTS = {"G_Params"} | {"ed_fm_" + n for n in """
-    simulate set_atmosphere set_current_mass_state set_current_state
-    set_current_state_body_axis set_surface suspension_feedback set_command add_local_force
-    add_local_force_component add_local_moment get_param get_shake_amplitude set_draw_args_v2
-    set_fc3_cockpit_draw_args_v2 change_mass get_internal_fuel set_internal_fuel
-    refueling_add_fuel get_external_fuel set_external_fuel unlimited_fuel on_damage
-    need_to_be_repaired repair set_immortal cold_start hot_start hot_start_in_air release
-    set_plugin_data_install_path push_simulation_event pop_simulation_event configure
-    set_property_string set_property_numeric set_easy_flight on_planned_failure
-    enable_debug_info make_balance""".split()}
+def host_export_names():
+    """The plug-in's exports: G_Params and every entry of the one list in
+    host_link/host_interface.h (X(result, name, parameters))."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host_link",
+                          "host_interface.h")
+    with open(header) as f:
+        text = f.read()
+    body = text[text.index("#define KESTRUM_HOST_EXPORTS(X)"):]
+    body = body[:body.index("\n\n")]
+    names = re.findall(r"\bX\(\s*\w+\s*,\s*(\w+)\s*,", body)
+    if not names:
+        raise SystemExit("no exports found in " + header)
+    return {"G_Params"} | {"ed_fm_" + n for n in names}
+
+
+KESTRUM_EXPORTS = host_export_names()
 TOLVANE_EXPORTS = {"luaopen_Tolvane"}
 
 # What every Windows x64 installation has; nothing of a compiler's runtime.

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "plugin/global_params.h"
-#include "tests/support/exports.h"
+#include "host_link/host_contract.h"
+#include "host_link/host_interface.h"
 
 namespace {
 
@@ -30,15 +30,14 @@ void* Load(const char* path, int mode) {
     return module;
 }
 
-template <typename F>
-void Bind(void* module, F& fn, const char* name) {
-    fn = reinterpret_cast<F>(dlsym(module, name));
-    if (fn == nullptr) Die("the plug-in does not export", name);
-}
-
 // Parameters the offline host reads each frame.
-constexpr unsigned kParams[] = {2011, 2021, 2005, 2002, 2012, 2022, 100, 101,
-                                2,    112,  113,  14,   10004, 10005, 10006, 2102, 2131};
+namespace param = kestrum::param;
+constexpr unsigned kParams[] = {
+    param::kLeftBrake,  param::kRightBrake, param::kSteering,         param::kNoseLeg,
+    param::kLeftLeg,    param::kRightLeg,   param::kEngineRatio,      param::kN1Ratio,
+    param::kStarterPct, param::kEgt,        param::kFuelFlow,         param::kStarterFuelFlow,
+    param::kStabilator, param::kAileron,    param::kRudder,           param::kBleedPressure,
+    param::kCabinDifferentialPressure};
 
 float g_external_args[2048];
 float g_cockpit_args[2048];
@@ -55,29 +54,10 @@ int main(int argc, char** argv) {
     Load(NULL_HOST_DIR "/WorldGeneral.so", RTLD_NOW | RTLD_GLOBAL);
     void* plugin = Load(argv[1], RTLD_NOW | RTLD_LOCAL);
 
-    kt::Exports fm{};
-#define BIND(field) Bind(plugin, fm.field, "ed_fm_" #field)
-    BIND(set_plugin_data_install_path);
-    BIND(hot_start_in_air);
-    BIND(set_internal_fuel);
-    BIND(set_atmosphere);
-    BIND(set_current_state);
-    BIND(set_current_state_body_axis);
-    BIND(set_surface);
-    BIND(set_current_mass_state);
-    BIND(suspension_feedback);
-    BIND(set_command);
-    BIND(simulate);
-    BIND(add_local_force_component);
-    BIND(add_local_moment);
-    BIND(change_mass);
-    BIND(get_internal_fuel);
-    BIND(set_draw_args_v2);
-    BIND(set_fc3_cockpit_draw_args_v2);
-    BIND(get_param);
-    BIND(get_shake_amplitude);
-    BIND(release);
-#undef BIND
+    kestrum::HostExports fm{};
+    if (const char* missing = kestrum::BindHostExports(
+            fm, [plugin](const char* name) { return dlsym(plugin, name); }))
+        Die("the plug-in does not export", missing);
 
     fm.set_plugin_data_install_path(".");
     fm.hot_start_in_air();
@@ -96,13 +76,13 @@ int main(int argc, char** argv) {
         fm.set_surface(0.0, 0.0, 0u, 0.0, 1.0, 0.0);
         fm.set_current_mass_state(6500.0, 0.0, 0.0, 0.0, 9000.0, 60000.0, 55000.0);
         for (int leg = 0; leg < 3; ++leg) {
-            kt::Suspension r{};
+            kestrum::SuspensionRecord r{};
             fm.suspension_feedback(leg, &r);
         }
         // A hand that moves a little: the stick in pitch and roll, every frame.
         const float wobble = static_cast<float>(frame % 16) / 2048.0f;
-        fm.set_command(2001, -0.02f + wobble);
-        fm.set_command(2002, 0.004f - wobble);
+        fm.set_command(kestrum::cmd::kPitchAxis, -0.02f + wobble);
+        fm.set_command(kestrum::cmd::kRollAxis, 0.004f - wobble);
         fm.simulate(0.006);
 
         double fx, fy, fz, px, py, pz;

@@ -40,7 +40,7 @@ protected:
         kt::SimEvent e{};
         e.type = 4;
         e.params[0] = param;
-        ASSERT_TRUE(fm().push_simulation_event(e));
+        ASSERT_TRUE(fm().push_simulation_event(&e));
     }
 };
 

@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "avionics/device_links.h"
+#include "host_link/host_interface.h"
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "sim/step.h"
 #include "standin_host/standin.h"
-
-extern "C" void ed_fm_release();
 
 namespace {
 

@@ -4,25 +4,11 @@
 // process-wide records are reached directly for inputs no export sets.
 #include <gtest/gtest.h>
 
+#include "host_link/host_interface.h"
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "standin_host/standin.h"
 #include "tests/controls/supplies.h"
-
-extern "C" {
-void ed_fm_simulate(double dt);
-void ed_fm_release();
-double ed_fm_get_param(unsigned index);
-void ed_fm_suspension_feedback(int leg, const void* record);
-void ed_fm_set_draw_args_v2(float* args, int size);
-void ed_fm_set_fc3_cockpit_draw_args_v2(float* args, int size);
-void ed_fm_set_atmosphere(double h, double t, double a, double rho, double p, double wind_x,
-                          double wind_y, double wind_z);
-void ed_fm_set_current_state_body_axis(double, double, double, double vx, double vy,
-                                       double vz, double, double, double, double, double,
-                                       double, double omega_x, double omega_y, double omega_z,
-                                       double, double, double, double aoa, double beta);
-}
 
 namespace {
 

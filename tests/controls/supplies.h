@@ -11,10 +11,9 @@
 
 #include <cmath>
 
+#include "host_link/host_interface.h"
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
-
-extern "C" void ed_fm_simulate(double dt);
 
 namespace kt {
 

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host_link/host_interface.h"
 #include "plugin/aircraft.h"
-
-extern "C" void ed_fm_suspension_feedback(int leg, const void* record);
 
 namespace {
 

@@ -40,19 +40,7 @@ inline std::vector<Call> TakeCalls() {
     return calls;
 }
 
-inline const char* MemberName(standin::RadioMember m) {
-    switch (m) {
-        case standin::RadioMember::ConnectElectric: return "connect_electric";
-        case standin::RadioMember::GetCommunicator: return "getCommunicator";
-        case standin::RadioMember::SetOnOff: return "setOnOff";
-        case standin::RadioMember::SetReceiverOnOff: return "setReceiverOnOff";
-        case standin::RadioMember::SetTransmitterOnOff: return "setTransmitterOnOff";
-        case standin::RadioMember::SetAsCurrent: return "setAsCurrent";
-        case standin::RadioMember::PushToTalk: return "pushToTalk";
-        case standin::RadioMember::PowerSwitch: return "power switch";
-    }
-    return "?";
-}
+using standin::MemberName;
 
 inline std::ostream& operator<<(std::ostream& os, const Call& c) {
     os << MemberName(c.member) << "(" << c.object;

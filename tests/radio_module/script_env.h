@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "standin_host/radio_standin.h"
+
 struct lua_State;
 
 namespace rt {
 
-// Device numbers of the test cockpit.
-constexpr int kIntercom = 2;
-constexpr int kElectricSystem = 3;
-constexpr int kRadio1 = 11;  // radio k is device kRadio1 + k, stand-in radio k
-constexpr int kUnknown = 99;
+// Device numbers of the test cockpit: the stand-in host's.
+constexpr int kIntercom = standin::kIntercomDevice;
+constexpr int kElectricSystem = standin::kElectricSystemDevice;
+constexpr int kRadio1 = standin::kRadio1Device;  // radio k is device kRadio1 + k
+constexpr int kUnknown = standin::kUnknownDevice;
 
 struct CallResult {
     bool raised;                       // the call raised a script error

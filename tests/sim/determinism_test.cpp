@@ -134,7 +134,7 @@ FrameDigest Outputs(const Plugin& p, std::vector<float>& outside, std::vector<fl
     const double mass[] = {dm, px, py, pz, dix, diy, diz};
     h[kMass].bytes(mass, sizeof mass);
     kt::SimEvent event{};
-    h[kEvent].value(fm.pop_simulation_event(event));
+    h[kEvent].value(fm.pop_simulation_event(&event));
     h[kEvent].bytes(&event, sizeof event);
     h[kGParams].bytes(&p.g(), sizeof(kestrum::Global_Params));
     // What the plug-in wrote into the host: in order since the last frame, then as it stands.
@@ -296,7 +296,7 @@ Flight Script() {
             kt::SimEvent e{};
             e.type = 4;
             e.params[0] = static_cast<float>(1 + (i / 333) % 3);
-            fm.push_simulation_event(e);
+            fm.push_simulation_event(&e);
         }
         if (i == 1200) fm.on_damage(17, 0.4);
         if (i == 1700) fm.repair();

@@ -5,20 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "host_link/host_interface.h"
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "standin_host/standin.h"
 #include "tests/controls/supplies.h"
-
-extern "C" {
-void ed_fm_simulate(double dt);
-void ed_fm_set_atmosphere(double h, double t, double a, double rho, double p, double wind_x,
-                          double wind_y, double wind_z);
-void ed_fm_set_current_state_body_axis(double, double, double, double vx, double vy,
-                                       double vz, double, double, double, double, double,
-                                       double, double, double, double, double, double, double,
-                                       double, double);
-}
 
 namespace {
 

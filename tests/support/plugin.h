@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "host_link/host_interface.h"
 #include "plugin/global_params.h"
 #include "standin_host/standin.h"
-#include "tests/support/exports.h"
 
 namespace kt {
+
+// The plug-in's exports as the host holds them, and the host records they take.
+using Exports = kestrum::HostExports;
+using SimEvent = kestrum::SimEvent;
+using Suspension = kestrum::SuspensionRecord;
 
 // Loads a fresh Kestrum.so (the stand-in host reset first, so the records are built
 // against a clean host) and unloads it again. Every test starts from the state of a new

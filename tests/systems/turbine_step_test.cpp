@@ -6,18 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "host_link/host_interface.h"
 #include "plugin/aircraft.h"
 #include "plugin/global_params.h"
 #include "sim/step.h"
 #include "standin_host/standin.h"
-
-extern "C" void ed_fm_set_atmosphere(double h, double t, double a, double rho, double p,
-                                     double wind_x, double wind_y, double wind_z);
-extern "C" void ed_fm_set_current_state_body_axis(
-    double ax, double ay, double az, double vx, double vy, double vz, double wind_vx,
-    double wind_vy, double wind_vz, double omegadot_x, double omegadot_y, double omegadot_z,
-    double omega_x, double omega_y, double omega_z, double yaw, double pitch, double roll,
-    double angle_of_attack, double angle_of_slide);
 
 namespace {
 
