@@ -40,7 +40,7 @@ double Blend(double v0, double v1, double w, const std::array<double, 2>& bracke
 AxisHit FindOnAxis(const AscendingAxis& axis, double x, std::int32_t hint) {
     const double* b = axis.breakpoints;
     const std::int32_t last = axis.count - 1;
-    AxisHit hit{b, axis.count, false, {0, 0}};
+    AxisHit hit{x, b, axis.count, false, {0, 0}, {0.0, 0.0}, 0.0};
     // The negated form is also false for NaN.
     if (!(x >= b[0] && x <= b[last])) return hit;
     std::int32_t j = hint < 0 ? 0 : (hint > last - 1 ? last - 1 : hint);
@@ -56,6 +56,8 @@ AxisHit FindOnAxis(const AscendingAxis& axis, double x, std::int32_t hint) {
         hit.bracket = {j + 1, j + 1};
     else
         hit.bracket = {j, j + 1};
+    hit.ends = {b[hit.bracket[0]], b[hit.bracket[1]]};
+    hit.weight = Weight(x, hit.ends);
     return hit;
 }
 
@@ -128,8 +130,10 @@ double LookupTable::lookup(const double* inputs) {
     return v[0];
 }
 
-double LookupTable::lookup1(const AxisHit& hit, double x) {
-    if (axis_count != 1 || axes[0] != hit.axis || counts[0] != hit.count) return lookup(&x);
+double LookupTable::lookup1_kept(const AxisHit& hit, double x) {
+    if (axis_count != 1 || axes[0] != hit.axis || counts[0] != hit.count ||
+        !SameInput(hit.x, x))
+        return lookup(&x);
     std::array<std::int32_t, 2>& i = bracket_indices[0];
     if (hit.moved) i = hit.bracket;
     std::array<double, 2>& bv = bracket_values[0];
@@ -142,26 +146,36 @@ double LookupTable::lookup1(const AxisHit& hit, double x) {
 
 double LookupTable::lookup2(const AxisHit& first, const AxisHit& second, const double* inputs) {
     if (axis_count != 2 || axes[0] != first.axis || axes[1] != second.axis ||
-        counts[0] != first.count || counts[1] != second.count)
+        counts[0] != first.count || counts[1] != second.count ||
+        !SameInput(first.x, inputs[0]) || !SameInput(second.x, inputs[1]))
         return lookup(inputs);
     std::array<std::int32_t, 2>& i = bracket_indices[0];
     std::array<std::int32_t, 2>& j = bracket_indices[1];
-    if (first.moved) i = first.bracket;
-    if (second.moved) j = second.bracket;
     std::array<double, 2>& a = bracket_values[0];
     std::array<double, 2>& bb = bracket_values[1];
-    a = {first.axis[i[0]], first.axis[i[1]]};
-    bb = {second.axis[j[0]], second.axis[j[1]]};
+    if (first.moved) {
+        i = first.bracket;
+        a = first.ends;
+    } else {
+        a = {first.axis[i[0]], first.axis[i[1]]};
+    }
+    if (second.moved) {
+        j = second.bracket;
+        bb = second.ends;
+    } else {
+        bb = {second.axis[j[0]], second.axis[j[1]]};
+    }
     const std::ptrdiff_t c0 = counts[0];
     double* v = corners.data();
     v[0] = values[i[0] + c0 * j[0]];
     v[1] = values[i[1] + c0 * j[0]];
     v[2] = values[i[0] + c0 * j[1]];
     v[3] = values[i[1] + c0 * j[1]];
-    const double wa = Weight(inputs[0], a);
+    const double wa = first.moved ? first.weight : Weight(inputs[0], a);
     const double lower = Blend(v[0], v[1], wa, a);
     const double upper = Blend(v[2], v[3], wa, a);
-    return Blend(lower, upper, Weight(inputs[1], bb), bb);
+    const double wb = second.moved ? second.weight : Weight(inputs[1], bb);
+    return Blend(lower, upper, wb, bb);
 }
 
 void LookupTable::release() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -38,11 +39,24 @@ constexpr AscendingAxis CheckedAxis(const double (&b)[N]) {
 // that axis that looks up the same input. `moved` is false for an input outside the axis or
 // NaN: each table then keeps the bracket it holds.
 struct AxisHit {
+    double x;  // the input searched for
     const double* axis;
     std::int32_t count;
     bool moved;
     std::array<std::int32_t, 2> bracket;
+    // When moved: the breakpoints at the bracket's ends and the weight of the upper end,
+    // (x - lo) / (hi - lo), the same for every table that takes this bracket.
+    std::array<double, 2> ends;
+    double weight;
 };
+
+// The very same double (so +0 and -0 differ, which the weight can tell apart).
+inline bool SameInput(double a, double b) {
+    std::uint64_t ua, ub;
+    std::memcpy(&ua, &a, sizeof ua);
+    std::memcpy(&ub, &b, sizeof ub);
+    return ua == ub;
+}
 
 // The bracket the scan from the first segment selects, found by walking from segment
 // `hint` (any value; a table's stored lower index is a good one). On a strictly ascending
@@ -70,8 +84,21 @@ struct LookupTable {
     // The same lookups with step 1 already done by FindOnAxis on this table's axes: the same
     // result, the same stored bracket and working storage. A hit found on another axis,
     // or a table of another shape, takes the full lookup instead.
-    double lookup1(const AxisHit& hit, double x);
+    double lookup1(const AxisHit& hit, double x) {
+        if (!hit.moved || !SameInput(hit.x, x) || axis_count != 1 || axes[0] != hit.axis ||
+            counts[0] != hit.count)
+            return lookup1_kept(hit, x);
+        // In range: the table takes the hit's bracket, and with it the hit's weight.
+        bracket_indices[0] = hit.bracket;
+        bracket_values[0] = hit.ends;
+        double* v = corners.data();
+        v[0] = values[hit.bracket[0]];
+        v[1] = values[hit.bracket[1]];
+        return hit.ends[0] == hit.ends[1] ? v[0] : hit.weight * v[1] + (1.0 - hit.weight) * v[0];
+    }
     double lookup2(const AxisHit& first, const AxisHit& second, const double* inputs);
+    // lookup1 where the input kept the table's own bracket (or the hit is not for it).
+    double lookup1_kept(const AxisHit& hit, double x);
     // Frees everything the table owns; harmless when repeated.
     void release();
 };

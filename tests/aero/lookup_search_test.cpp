@@ -280,9 +280,9 @@ TEST(LookupSearch, SharedSearchOnTheGridMatchesTheScanOverRandomSequencesBitForB
     full.release();
 }
 
-// A hit found on another axis (or one of another length) is not used: the table does its
-// own full lookup.
-TEST(LookupSearch, AHitFromAnotherAxisFallsBackToTheFullLookup) {
+// A hit found on another axis (or one of another length), or for another input (-0 is not
+// +0), is not used: the table does its own full lookup.
+TEST(LookupSearch, AHitFromAnotherAxisOrInputFallsBackToTheFullLookup) {
     LookupTable t;
     BuildTable(t, ad::kDragAlpha.data(), {{kAlpha.breakpoints, kAlpha.count}});
     Literal lit(ad::kDragAlpha.data(), {{kAlpha.breakpoints, kAlpha.count}});
@@ -291,7 +291,13 @@ TEST(LookupSearch, AHitFromAnotherAxisFallsBackToTheFullLookup) {
         EXPECT_TRUE(SameBits(t.lookup1(FindOnAxis(kBeta, x, 0), x), lit.lookup(&x))) << x;
         EXPECT_TRUE(SameBits(t.lookup1(FindOnAxis(shorter, x, 0), x), lit.lookup(&x))) << x;
         EXPECT_TRUE(SameMemory(t, lit)) << x;
+        EXPECT_TRUE(SameBits(t.lookup1(FindOnAxis(kAlpha, x + 1.0, 0), x), lit.lookup(&x))) << x;
+        EXPECT_TRUE(SameMemory(t, lit)) << x;
     }
+    const double zero = 0.0, minus_zero = -0.0;
+    EXPECT_TRUE(SameBitsWithNaN(t.lookup1(FindOnAxis(kAlpha, zero, 0), minus_zero),
+                                lit.lookup(&minus_zero)));
+    EXPECT_TRUE(SameMemory(t, lit));
     t.release();
 }
 
