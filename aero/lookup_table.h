@@ -85,16 +85,18 @@ struct LookupTable {
     // result, the same stored bracket and working storage. A hit found on another axis,
     // or a table of another shape, takes the full lookup instead.
     double lookup1(const AxisHit& hit, double x) {
-        if (!hit.moved || !SameInput(hit.x, x) || axis_count != 1 || axes[0] != hit.axis ||
-            counts[0] != hit.count)
+        // A copy, so that the stores below need not be assumed to change the hit.
+        const AxisHit h = hit;
+        if (!h.moved || !SameInput(h.x, x) || axis_count != 1 || axes[0] != h.axis ||
+            counts[0] != h.count)
             return lookup1_kept(hit, x);
         // In range: the table takes the hit's bracket, and with it the hit's weight.
-        bracket_indices[0] = hit.bracket;
-        bracket_values[0] = hit.ends;
+        bracket_indices[0] = h.bracket;
+        bracket_values[0] = h.ends;
         double* v = corners.data();
-        v[0] = values[hit.bracket[0]];
-        v[1] = values[hit.bracket[1]];
-        return hit.ends[0] == hit.ends[1] ? v[0] : hit.weight * v[1] + (1.0 - hit.weight) * v[0];
+        v[0] = values[h.bracket[0]];
+        v[1] = values[h.bracket[1]];
+        return h.ends[0] == h.ends[1] ? v[0] : h.weight * v[1] + (1.0 - h.weight) * v[0];
     }
     double lookup2(const AxisHit& first, const AxisHit& second, const double* inputs);
     // lookup1 where the input kept the table's own bracket (or the hit is not for it).

@@ -193,9 +193,14 @@ void UpdateWarningLights(WarningLights& w, const Global_Params& g, double dt) {
     // last seen, so a flag raised meanwhile counts as new when power returns.
     const bool powered = w.electrical->bus_powered != 0;
     if (powered) {
-        for (int i = 0; i < kFlagCount; ++i) w.lamp_values[i] = g.flags[i] ? 1.0f : 0.0f;
-        // Only a flag that changed can be newly raised; most steps change none.
-        if (std::memcmp(g.flags, w.previous_flags, kFlagCount) != 0) {
+        // Only a flag that changed can be newly raised or change its lamp; most steps
+        // change none.
+        const bool changed = std::memcmp(g.flags, w.previous_flags, kFlagCount) != 0;
+        if (changed || !w.lamps_show_flags) {
+            for (int i = 0; i < kFlagCount; ++i) w.lamp_values[i] = g.flags[i] ? 1.0f : 0.0f;
+            w.lamps_show_flags = 1;
+        }
+        if (changed) {
             for (int i = 0; i < kFlagCount; ++i) {
                 const std::uint8_t v = g.flags[i];
                 const FlagClass kind = kFlagLamps[i].kind;
@@ -215,6 +220,7 @@ void UpdateWarningLights(WarningLights& w, const Global_Params& g, double dt) {
                       (w.new_alert_latch && w.master.phase) ? 1.0f : 0.0f);
     } else {
         for (float& lamp : w.lamp_values) lamp = 0.0f;
+        w.lamps_show_flags = 0;
     }
 
     if (void (*const set)(int, float) = w.host.set_draw_argument)
