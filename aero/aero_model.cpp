@@ -10,8 +10,8 @@
 #include "aero/data/tail_coefficients.h"
 #include "aero/data/yaw_roll_rate_derivatives.h"
 #include "controls/flight_controls.h"
-#include "sim/air_data.h"
-#include "sim/clamp.h"
+#include "flight_state/air_data.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "aero/lookup_table.h"
-#include "sim/bounded_list.h"
+#include "numeric/lookup_table.h"
+#include "numeric/bounded_list.h"
 
 namespace kestrum {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "plugin/global_params.h"
-#include "plugin/host_services.h"
+#include "host_link/global_params.h"
+#include "host_link/host_services.h"
 
 namespace kestrum {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "aero/aero_model.h"
-#include "aero/engine_tables.h"
+#include "engine/engine_tables.h"
 #include "controls/flight_controls.h"
-#include "sim/air_data.h"
+#include "flight_state/air_data.h"
 
 namespace {
 

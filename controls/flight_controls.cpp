@@ -2,8 +2,8 @@
 
 #include "controls/high_lift.h"
 #include "controls/landing_gear.h"
-#include "plugin/global_params.h"
-#include "sim/clamp.h"
+#include "host_link/global_params.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 
@@ -146,6 +146,30 @@ void UpdateFlightControls(FlightControls& c, Global_Params& g, double dt,
     UpdateYaw(c.yaw, dt, g.yaw_input, g.dc_voltage_b);
     UpdateSpeedBrake(c.speed_brake, g, dt, utility_hydraulics, eas_kt);
     UpdateFlaps(c.flaps, g, dt, utility_hydraulics, emergency_hydraulics);
+}
+
+void FlightControls::Start(std::optional<double> pitch_trim_deg) {
+    if (pitch_trim_deg) pitch.trim_deg = *pitch_trim_deg;
+    flaps.lever = 0.0f;
+    flaps.mode = 1.0f;
+}
+
+void FlightControls::Release(Global_Params& g) {
+    pitch.input = 0.0;
+    roll.input = 0.0;
+    g.yaw_input = 0.0;
+    pitch.trim_deg = 0.0;
+    roll.trim = 0.0;
+    yaw.rudder_trim = 0.0;
+    yaw.rudder_trim_switch = 0.0f;
+    pitch.command_deg = 0.0;
+    roll.command_deg = 0.0;
+    yaw.washout_e = 0.0;
+    yaw.washout_i = 0.0;
+    speed_brake.switch_position = -1.0;
+    speed_brake.held_target = 0.0;
+    speed_brake.actuator.target = 0.0;
+    speed_brake.actuator.current = 0.0;
 }
 
 }  // namespace kestrum

@@ -2,21 +2,16 @@
 // same record, the flaps, slats and speed brake.
 #pragma once
 
-#include "plugin/host_services.h"
-#include "sim/rate_limiter.h"
+#include <optional>
+
+#include "flight_state/flight_state.h"
+#include "host_link/host_services.h"
+#include "numeric/rate_limiter.h"
 
 namespace kestrum {
 
+struct Global_Params;
 struct LandingGear;
-
-// Written by the state intake before each step; read by the aerodynamics.
-struct FlightState {
-    double aoa_deg = 0.0;
-    double beta_deg = 0.0;  // sideslip
-    double p = 0.0;         // roll rate, rad/s (host x)
-    double q = 0.0;         // pitch rate, rad/s (host z)
-    double r = 0.0;         // yaw rate, rad/s (host y, negated)
-};
 
 // Surface positions read by the aerodynamics and the host outputs.
 struct ControlSurfaces {
@@ -113,6 +108,12 @@ struct FlightControls {
     SpeedBrake speed_brake;
 
     explicit FlightControls(const LandingGear& g);
+
+    // A start: flap lever up in normal mode; the pitch trim set where a start gives one.
+    void Start(std::optional<double> pitch_trim_deg);
+    // The release: inputs, trims, channel commands and the yaw washout to 0 (the yaw input
+    // in g too), the speed brake retracting from its stowed position.
+    void Release(Global_Params& g);
 };
 
 struct Global_Params;

@@ -2,8 +2,8 @@
 
 #include "host_link/host_contract.h"
 
-#include "plugin/global_params.h"
-#include "sim/clamp.h"
+#include "host_link/global_params.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 

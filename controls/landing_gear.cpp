@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "plugin/global_params.h"
-#include "sim/clamp.h"
-#include "sim/move_toward.h"
+#include "host_link/global_params.h"
+#include "numeric/clamp.h"
+#include "numeric/move_toward.h"
 
 namespace kestrum {
 
@@ -137,6 +137,20 @@ void UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
                             gear.right.position == 1.0);
     g.flags[kFlagParkingBrakeRunning] =
         Flag(gear.parking_brake && g.engine_speed >= kParkingBrakeEnginePct);
+}
+
+void LandingGear::Start(double leg_position) {
+    launch_bar_switch = false;
+    common_position = leg_position;
+    gear_handle = leg_position;
+    steering_command = steering_angle_command = steering_angle = 0.0;
+    flag45_switch = 0.0f;
+    emergency_handle = 0.0;
+    parking_brake = false;
+    launch_bar.current = 0.0;
+    launch_bar_position = 0.0;
+    nose.position = left.position = right.position = leg_position;
+    left.brake_command = right.brake_command = 0.0;
 }
 
 }  // namespace kestrum

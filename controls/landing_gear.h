@@ -1,8 +1,8 @@
 // Landing gear legs, nose-wheel steering, launch bar and wheel brakes.
 #pragma once
 
-#include "plugin/host_services.h"
-#include "sim/rate_limiter.h"
+#include "host_link/host_services.h"
+#include "numeric/rate_limiter.h"
 
 namespace kestrum {
 
@@ -37,9 +37,17 @@ struct LandingGear {
 
     LandingGear();
 
+    // A start with every leg at leg_position (0 up, 1 down): handles, switches, steering,
+    // brakes and the launch bar back to rest.
+    void Start(double leg_position);
+
     bool AnyStrutCompressed() const {
         return nose.strut_compression > 0.0 || left.strut_compression > 0.0 ||
                right.strut_compression > 0.0;
+    }
+    // All three legs at 1 or beyond; a NaN position does not hold the flag back.
+    bool DownAndLocked() const {
+        return !(nose.position < 1.0) && !(left.position < 1.0) && !(right.position < 1.0);
     }
 };
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "aero/data/engine_data.h"
-#include "aero/engine_tables.h"
-#include "plugin/global_params.h"
-#include "sim/air_data.h"
-#include "sim/clamp.h"
-#include "sim/move_toward.h"
+#include "engine/engine_data.h"
+#include "engine/engine_tables.h"
+#include "host_link/global_params.h"
+#include "flight_state/air_data.h"
+#include "numeric/clamp.h"
+#include "numeric/move_toward.h"
 
 namespace kestrum {
 
@@ -257,6 +257,23 @@ void UpdateEngine(Engine& engine, Global_Params& g, double dt, double fuel_kg,
     ThrottleQuadrantUpdate(engine, gear_down_locked, weight_on_wheels);
     // 12. Indicator flags.
     IndicatorFlags(engine, g);
+}
+
+void Engine::Start(const EngineStart& s) {
+    core.n1 = s.n1_pct;
+    core.speed = s.speed_pct;
+    if (s.throttle == EngineStart::Throttle::Set) core.throttle = s.throttle_pct;
+    if (s.throttle == EngineStart::Throttle::IdleFloor)
+        core.throttle = quadrant.approach_idle ? kApproachIdleThrottle : 0.0;
+    core.engine_switch = s.engine_switch;
+    core.fuel_cutoff = s.fuel_cutoff;
+    core.throttle_lever = s.throttle_lever;
+    starter.target = starter.speed = 0.0;
+    starter.ready = starter.engaged = false;
+    starter.starter_and_fan = false;
+    quadrant.state = s.quadrant_state;
+    core.light_off_temperature = 0.0;
+    core.egt_c = s.egt_c;
 }
 
 }  // namespace kestrum

@@ -1,8 +1,8 @@
 // The jet engine with its gas-turbine starter and the throttle quadrant.
 #pragma once
 
-#include "plugin/host_services.h"
-#include "sim/bounded_list.h"
+#include "host_link/host_services.h"
+#include "numeric/bounded_list.h"
 
 namespace kestrum {
 
@@ -75,6 +75,20 @@ struct ThrottleQuadrant {
     ThrottleQuadrant();
 };
 
+// What a start gives the engine.
+struct EngineStart {
+    enum class Throttle { Keep, Set, IdleFloor };  // IdleFloor: approach idle or 0
+    double n1_pct;
+    double speed_pct;
+    Throttle throttle;
+    double throttle_pct;  // with Throttle::Set
+    double engine_switch;
+    bool fuel_cutoff;
+    float throttle_lever;
+    int quadrant_state;
+    double egt_c;
+};
+
 struct Engine {
     EngineTables* tables;  // the lookups keep their bracket between calls
     Starter starter;
@@ -82,6 +96,12 @@ struct Engine {
     ThrottleQuadrant quadrant;
 
     Engine(EngineTables& t, const Electrical& e, const AirData& a);
+
+    // A start: speeds, throttle, switch, cutoff, lever and temperature as given; the
+    // starter at rest and disengaged; no light-off temperature.
+    void Start(const EngineStart& s);
+    // The release: throttle 0.
+    void Release() { core.throttle = 0.0; }
 };
 
 // Shared with the engine commands.

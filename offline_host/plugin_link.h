@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host_link/host_interface.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 
 namespace offline {
 

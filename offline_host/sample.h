@@ -3,7 +3,7 @@
 // time series and the summary all read this record.
 #pragma once
 
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 
 namespace offline {
 

@@ -7,6 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/setup.sh"
+# The include graph first: every folder on its floor, no circle (scripts/floors.txt).
+python3 "$root/scripts/check_floors.py"
 
 # run_ctest DIR: runs a build's tests, keeping ctest's summary in DIR/ctest-summary.txt.
 run_ctest() {

@@ -1,7 +1,7 @@
 #include "systems/electrical.h"
 
-#include "plugin/global_params.h"
-#include "sim/clamp.h"
+#include "host_link/global_params.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 
@@ -88,6 +88,16 @@ void SetElectricalHotState(Electrical& e) {
     e.bus_powered = e.generator_online = e.essential_bus = e.generator_bus = 1;
     PublishNumber(e.host, e.ess_serv_bus_handle, kGeneratorVoltage);
     PublishNumber(e.host, e.gen_bus_handle, kGeneratorVoltage);
+}
+
+void Electrical::Start(bool systems_on) {
+    if (systems_on) {
+        SetElectricalHotState(*this);
+        return;
+    }
+    battery1_charge = battery2_charge = 100.0;
+    battery1_switch = battery2_switch = generator_switch = 0;
+    bus_powered = generator_online = essential_bus = generator_bus = 0;
 }
 
 }  // namespace kestrum

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_services.h"
+#include "host_link/host_services.h"
 
 namespace kestrum {
 
@@ -28,6 +28,10 @@ struct Electrical {
     void* gen_bus_handle = nullptr;       // "GEN_BUS"
 
     Electrical();
+
+    // A start: with the systems on, the hot state (switches on, buses powered, both bus
+    // parameters published); otherwise charged batteries, switches off, buses dead.
+    void Start(bool systems_on);
 };
 
 struct Global_Params;

@@ -1,5 +1,6 @@
 #include "systems/exterior_lights.h"
 
+#include "numeric/clamp.h"
 #include "systems/electrical.h"
 
 namespace kestrum {
@@ -7,6 +8,10 @@ namespace kestrum {
 namespace {
 
 constexpr float kRotationRatePerS = 1.5f;  // turns of the rotating light per second
+
+// Cockpit-lighting arguments, in the order they are sent.
+constexpr int kCockpitLightingArgs[3] = {410, 409, 408};
+constexpr double kFloodLightingMax = 0.5;  // argument 408 at full setting
 
 // Settings, by the panel-22 command that writes them.
 constexpr int kMasterSetting = 0;         // 3037
@@ -81,6 +86,28 @@ void UpdateExteriorLights(ExteriorLights& lights, double dt, double nose_leg_pos
     SetExternalArg(host, 195,
                    (e.generator_bus && setting[kMasterSetting] != 0.0f) ? setting[kArg195Setting]
                                                                         : 0.0f);
+}
+
+void UpdateCockpitLighting(ExteriorLights& lights) {
+    float* sent = lights.cockpit_lighting_sent;
+    if (lights.electrical->generator_online) {
+        const float* setting = lights.cockpit_lighting;
+        sent[0] = setting[0];
+        sent[1] = static_cast<float>(static_cast<double>(setting[1]) * 2.0 - 1.0);
+        sent[2] = static_cast<float>(
+            Clamp(static_cast<double>(setting[2]) * 0.5, 0.0, kFloodLightingMax));
+    } else {
+        sent[0] = 0.0f;
+        sent[1] = -1.0f;
+        sent[2] = 0.0f;
+    }
+    for (int i = 0; i < 3; ++i) SetCockpitArg(lights.host, kCockpitLightingArgs[i], sent[i]);
+}
+
+void ExteriorLights::Start() {
+    for (int setting : {kArg193Setting, kArg190Setting, kArg195Setting, kArg189Setting,
+                        kFlashSetting})
+        settings[setting] = 0.0f;
 }
 
 }  // namespace kestrum

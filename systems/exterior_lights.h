@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "plugin/host_services.h"
+#include "host_link/host_services.h"
 
 namespace kestrum {
 
@@ -31,10 +31,18 @@ struct ExteriorLights {
     HostServices host;
 
     explicit ExteriorLights(const Electrical& e);
+
+    // A start: the settings of commands 3029 .. 3033 off; setting 5 (3028) and the master
+    // setting 0 (3037) keep their values.
+    void Start();
 };
 
 // One update of the seven outside-model light arguments 189 .. 195 from the settings and
 // the electrical flags; nose_leg_position is 0 up .. 1 down.
 void UpdateExteriorLights(ExteriorLights& lights, double dt, double nose_leg_position);
+
+// The three cockpit-lighting arguments 410, 409, 408 from their settings while the
+// generator is on line (dark otherwise), kept and sent in that order.
+void UpdateCockpitLighting(ExteriorLights& lights);
 
 }  // namespace kestrum

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "plugin/global_params.h"
-#include "sim/clamp.h"
+#include "host_link/global_params.h"
+#include "host_link/host_contract.h"
+#include "numeric/clamp.h"
 
 namespace kestrum {
 
@@ -20,6 +21,14 @@ constexpr double kGaugeFullScale = 4000.0;
 constexpr double kLowPressureWarning = 1660.0;
 constexpr double kLowPressure4Warning = 800.0;
 constexpr double kTurbineOutDeployment = 0.25;
+constexpr double kTurbineSpinningDeployment = 0.8;  // spins beyond this deployment
+constexpr double kTurbineFullSpeedRpm = 3000.0;
+constexpr double kTurbineFullSpeedEasMps = 61.0;    // full speed from this airspeed
+constexpr double kTurbinePhaseMetres = 7.0;         // airflow per turn of the animation
+constexpr double kUtilitySupplyPressure1 = 1500.0;
+constexpr double kPrimarySupplyPressure1 = 600.0;
+constexpr double kPrimarySupplyPressure2 = 1600.0;
+constexpr double kEmergencySupplyPressure3 = 1500.0;
 
 void RiseToward(double& p, double limit, double rise) {
     const double t = p + rise;
@@ -94,6 +103,38 @@ void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_br
     g.hyd_pressure_1 = h.pressure1;
     g.hyd_pressure_2 = h.pressure2;
     g.hyd_pressure_3 = h.pressure3;
+}
+
+void UpdateAirDrivenTurbine(Hydraulics& h, double eas_mps, double dt) {
+    if (h.turbine_deployment > kTurbineSpinningDeployment) {
+        h.turbine_speed =
+            Clamp(eas_mps / kTurbineFullSpeedEasMps * kTurbineFullSpeedRpm, 0.0,
+                  kTurbineFullSpeedRpm);
+        double phase = h.turbine_phase + eas_mps * dt / kTurbinePhaseMetres;
+        if (phase >= 1.0) phase -= 1.0;
+        h.turbine_phase = Clamp(phase, 0.0, 1.0);
+    } else {
+        h.turbine_speed = 0.0;
+    }
+    SetExternalArg(h.host, outside_arg::kTurbinePhase, static_cast<float>(h.turbine_phase));
+}
+
+bool UtilityHydraulics(const Global_Params& g) {
+    return g.hyd_pressure_1 > kUtilitySupplyPressure1;
+}
+bool PrimaryHydraulics(const Global_Params& g) {
+    return g.hyd_pressure_1 > kPrimarySupplyPressure1 ||
+           g.hyd_pressure_2 > kPrimarySupplyPressure2;
+}
+bool EmergencyHydraulics(const Global_Params& g) {
+    return g.hyd_pressure_3 > kEmergencySupplyPressure3;
+}
+
+void Hydraulics::Start(double start_pressure12, double start_pressure3) {
+    pressure1 = pressure2 = start_pressure12;
+    pressure3 = start_pressure3;
+    turbine_deployment = turbine_speed = 0.0;
+    low_engine_speed_latch = deploy_request = turbine_hold_latch = 0;
 }
 
 }  // namespace kestrum

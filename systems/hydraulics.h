@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_services.h"
+#include "host_link/host_services.h"
 
 namespace kestrum {
 
@@ -22,6 +22,10 @@ struct Hydraulics {
     double pressure4 = 0.0;
 
     Hydraulics() : host(BindHostServices()) {}
+
+    // A start with pressures 1 and 2 at start_pressure12 and 3 at start_pressure3: the turbine
+    // stowed and still, its latches clear.
+    void Start(double start_pressure12, double start_pressure3);
 };
 
 struct Global_Params;
@@ -30,5 +34,15 @@ struct Global_Params;
 // brake commands (0 .. 1) that drain pressure 3; reads the engine speed from G_Params.
 void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_brake,
                       double right_brake);
+
+// The air-driven turbine's speed and animation phase (outside argument 61) while it is
+// deployed beyond 0.8, from the equivalent airspeed in m/s.
+void UpdateAirDrivenTurbine(Hydraulics& h, double eas_mps, double dt);
+
+// The supplies the gear, the positioner and the flight controls run on, from the pressures
+// in G_Params (psi).
+bool UtilityHydraulics(const Global_Params& g);
+bool PrimaryHydraulics(const Global_Params& g);
+bool EmergencyHydraulics(const Global_Params& g);
 
 }  // namespace kestrum

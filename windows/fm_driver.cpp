@@ -21,7 +21,7 @@
 #include "platform/host_module.h"
 #include "host_link/host_contract.h"
 #include "host_link/host_interface.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 
 namespace {

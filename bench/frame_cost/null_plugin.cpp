@@ -4,7 +4,7 @@
 // the force drain and the mass change answer false at once).
 #define KESTRUM_DEFINES_EXPORTS
 #include "host_link/host_interface.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 
 kestrum::Global_Params G_Params = {};  // declared exported by its header
 

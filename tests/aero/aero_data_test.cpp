@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "aero/aero_model.h"
-#include "aero/engine_tables.h"
-#include "sim/air_data.h"
+#include "engine/engine_tables.h"
+#include "flight_state/air_data.h"
 
 namespace {
 

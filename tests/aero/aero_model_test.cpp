@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/flight_controls.h"
-#include "sim/air_data.h"
+#include "flight_state/air_data.h"
 
 namespace {
 

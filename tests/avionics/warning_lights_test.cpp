@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "avionics/warning_lights.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 #include "systems/electrical.h"
 

@@ -7,9 +7,9 @@
 
 #include "avionics/device_links.h"
 #include "host_link/host_interface.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
-#include "sim/step.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
+#include "frame/step.h"
 #include "standin_host/standin.h"
 
 namespace {

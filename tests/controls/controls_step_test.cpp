@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "host_link/host_interface.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 #include "tests/controls/supplies.h"
 

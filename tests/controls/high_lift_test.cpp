@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/high_lift.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 
 namespace {

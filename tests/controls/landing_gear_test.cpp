@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/landing_gear.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 
 namespace {

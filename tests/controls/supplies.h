@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "host_link/host_interface.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
 
 namespace kt {
 

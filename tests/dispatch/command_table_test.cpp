@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/command_dispatch.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
+#include "frame/command_dispatch.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/command_dispatch.h"
+#include "frame/command_dispatch.h"
 #include "engine/engine.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 #include "tests/support/plugin.h"
 

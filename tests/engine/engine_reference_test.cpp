@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "aero/data/engine_data.h"
-#include "aero/lookup_table.h"
+#include "engine/engine_data.h"
+#include "numeric/lookup_table.h"
 #include "standin_host/standin.h"
 #include "tests/support/plugin.h"
 

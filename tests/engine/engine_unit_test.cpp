@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "aero/engine_tables.h"
+#include "engine/engine_tables.h"
 #include "engine/engine.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
-#include "sim/air_data.h"
-#include "sim/step.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
+#include "flight_state/air_data.h"
+#include "frame/step.h"
 #include "standin_host/standin.h"
 #include "systems/electrical.h"
 

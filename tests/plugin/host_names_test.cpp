@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/host_services.h"
+#include "host_link/host_services.h"
 #include "standin_host/standin.h"
 
 namespace {

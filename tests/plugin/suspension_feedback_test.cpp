@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host_link/host_interface.h"
-#include "plugin/aircraft.h"
+#include "frame/aircraft.h"
 
 namespace {
 

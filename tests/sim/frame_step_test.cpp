@@ -1,13 +1,15 @@
-// The step's own systems on hydraulic pressures and turbine states that no export sets: the
-// positioner's retraction threshold and the air-driven turbine's speed and phase. The step is
-// driven through its exports; the process-wide records are reached directly for the inputs.
+// The step's items on hydraulic pressures and turbine states that no export sets: the
+// positioner's retraction threshold, and the air-driven turbine running on the deployment
+// the hydraulics left in the same step and on the equivalent airspeed of the air data (the
+// turbine's own model is tested with the hydraulics). The step is driven through its
+// exports; the process-wide records are reached directly for the inputs.
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "host_link/host_interface.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 #include "tests/controls/supplies.h"
 
@@ -53,24 +55,23 @@ TEST_F(FrameStep, PositionerRetractsOnlyAbove1500OfPressureOne) {
     EXPECT_EQ(G_Params.flags[9], 1);
 }
 
-TEST_F(FrameStep, AirDrivenTurbineSpeedAndPhaseFollowTheEquivalentAirspeed) {
+TEST_F(FrameStep, AirDrivenTurbineRunsOnThisStepsDeploymentAndEquivalentAirspeed) {
     struct Case {
         double deployment, eas_ms, dt, phase_before;
         double speed, phase_after;
     };
-    // EAS x dt / 7 = 0.05 in the first rows; 61 m/s and above give full speed; at 0.8 and
-    // below the turbine stands and its phase keeps its value.
+    // EAS x dt / 7 = 0.05 in the first row; 61 m/s and above give full speed. Without
+    // pressure the hydraulics first retract the turbine by dt: at 0.8 after that (and
+    // below) it stands and its phase keeps its value.
     const Case cases[] = {
         {1.0, 50.0, 0.007, 0.98, 50.0 / 61.0 * 3000.0, 0.03},
-        {1.0, 50.0, 0.007, 0.90, 50.0 / 61.0 * 3000.0, 0.95},
-        {1.0, 150.0, 0.007, 0.2, 3000.0, 0.35},
         {0.8 + 0.007 + 1e-9, 150.0, 0.007, 0.2, 3000.0, 0.35},  // retracting, still beyond 0.8
         {0.8 + 0.007, 150.0, 0.007, 0.2, 0.0, 0.2},             // retracts to 0.8 exactly
         {0.5, 150.0, 0.007, 0.6, 0.0, 0.6},
     };
     for (const Case& c : cases) {
         Flight(c.eas_ms);
-        hydraulics.turbine_deployment = c.deployment;  // no pressure: it retracts by dt
+        hydraulics.turbine_deployment = c.deployment;
         hydraulics.turbine_phase = c.phase_before;
         hydraulics.turbine_speed = 1234.0;
         Run(1, c.dt);

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
-#include "sim/start_conditions.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
+#include "frame/start_conditions.h"
 #include "standin_host/standin.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/aircraft.h"
-#include "sim/start_conditions.h"
+#include "frame/aircraft.h"
+#include "frame/start_conditions.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host_link/host_interface.h"
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 
 namespace kt {

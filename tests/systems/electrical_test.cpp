@@ -1,7 +1,7 @@
 // The electrical update on a record of its own, against the stand-in host.
 #include <gtest/gtest.h>
 
-#include "plugin/global_params.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 #include "systems/electrical.h"
 

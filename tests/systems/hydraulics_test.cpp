@@ -1,11 +1,13 @@
 // The hydraulic update on the process-wide record, against the stand-in host; the pilot's
 // hydraulic reset is the dispatcher's command 3025. dt = 0.01 s makes every rise (30) and
 // decay (2) step exact in double.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
-#include "controls/command_dispatch.h"
-#include "plugin/aircraft.h"
-#include "plugin/global_params.h"
+#include "frame/command_dispatch.h"
+#include "frame/aircraft.h"
+#include "host_link/global_params.h"
 #include "standin_host/standin.h"
 #include "systems/hydraulics.h"
 
@@ -281,6 +283,66 @@ TEST_F(HydraulicsTest, Flag6NeedsAllThreeLowPressures) {
     EXPECT_EQ(g.flags[6], 0);
     Update();
     EXPECT_EQ(g.flags[6], 1);
+}
+
+// The air-driven turbine: its speed from the equivalent airspeed while it is deployed
+// beyond 0.8, and its animation phase (outside-model argument 61), sent every update.
+TEST_F(HydraulicsTest, TurbineSpeedFollowsTheAirspeedUpTo61MetresPerSecond) {
+    struct Case {
+        double eas_mps, speed;
+    };
+    const Case cases[] = {{0.0, 0.0},
+                          {35.0, 35.0 / 61.0 * 3000.0},
+                          {50.0, 50.0 / 61.0 * 3000.0},
+                          {150.0, 3000.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eas_mps);
+        h.turbine_deployment = 1.0;
+        h.turbine_speed = 1234.0;
+        kestrum::UpdateAirDrivenTurbine(h, c.eas_mps, 0.0);
+        EXPECT_NEAR(h.turbine_speed, c.speed, 1e-9);
+    }
+    EXPECT_EQ(h.turbine_speed, 3000.0);  // the last case is held at the top exactly
+}
+
+TEST_F(HydraulicsTest, TurbineTurnsOnlyWhenDeployedBeyond0_8) {
+    // Exactly 0.8 is not beyond: no speed, and the phase (here at 1) stands still.
+    h.turbine_deployment = 0.8;
+    h.turbine_phase = 1.0;
+    h.turbine_speed = 1234.0;
+    kestrum::UpdateAirDrivenTurbine(h, 35.0, 0.0);
+    EXPECT_EQ(h.turbine_speed, 0.0);
+    EXPECT_EQ(h.turbine_phase, 1.0);
+    EXPECT_EQ(standin::ExternalArg(61), 1.0f);
+    EXPECT_EQ(standin::ExternalArgWrites(61), 1);  // sent whether it turns or not
+
+    h.turbine_deployment = std::nextafter(0.8, 1.0);
+    kestrum::UpdateAirDrivenTurbine(h, 35.0, 0.0);
+    EXPECT_EQ(h.turbine_speed, 35.0 / 61.0 * 3000.0);
+    EXPECT_EQ(h.turbine_phase, 0.0);  // exactly 1 wraps
+}
+
+TEST_F(HydraulicsTest, TurbinePhaseAdvancesByAirspeedTimesDtOverSevenAndWraps) {
+    struct Case {
+        double eas_mps, dt, phase, after;
+    };
+    const Case cases[] = {
+        {35.0, 0.01, 0.5, 0.55},    // 5 turns of phase per second at 35 m/s
+        {35.0, 0.01, 0.98, 0.03},   // 1.03 wraps to 0.03
+        {50.0, 0.007, 0.98, 0.03},  // EAS x dt / 7 = 0.05
+        {50.0, 0.007, 0.90, 0.95},
+        {150.0, 0.007, 0.2, 0.35},
+        {35.0, 0.0, 1.0, 0.0},      // exactly 1 wraps
+        {35.0, 1.0, 0.0, 1.0},      // 5 less one turn is still beyond 1: held at 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.eas_mps << " " << c.dt << " " << c.phase);
+        h.turbine_deployment = 1.0;
+        h.turbine_phase = c.phase;
+        kestrum::UpdateAirDrivenTurbine(h, c.eas_mps, c.dt);
+        EXPECT_NEAR(h.turbine_phase, c.after, 1e-9);
+        EXPECT_EQ(standin::ExternalArg(61), static_cast<float>(h.turbine_phase));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "avionics/flight_cues.h"
+
+#include <cmath>
+
+#include "host_link/global_params.h"
+#include "numeric/clamp.h"
+
+namespace kestrum {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kIndexerRestSpeedMps = 5.0;    // below this and ...
+constexpr double kIndexerRestFeedback = 5.0;    // ... this feedback, the aircraft is at rest
+constexpr double kIndexerRestUnits = 8.0;
+constexpr double kIndexerLowDeg = 8.0;          // below: units = aoa + 8
+constexpr double kIndexerHighDeg = 9.0;         // above: units = aoa + 9
+constexpr double kVelocityVectorMinSpeedMps = 0.1;  // no horizontal angle below
+
+}  // namespace
+
+Ccip::Ccip() : host(BindHostServices()) { ccip_handle = RequestHandle(host, "CCIP_V"); }
+
+VelocityVector::VelocityVector() : host(BindHostServices()) {
+    vertical_handle = RequestHandle(host, "VelVecVert");
+    horizontal_handle = RequestHandle(host, "VelVecHorz");
+}
+
+void UpdateAoaIndexer(Global_Params& g, double right_main_feedback, const HostServices& host,
+                      void* units_aoa_handle) {
+    double units;
+    if (g.body_vx < kIndexerRestSpeedMps && right_main_feedback < kIndexerRestFeedback) {
+        g.aoa_deg = 0.0;
+        units = kIndexerRestUnits;
+    } else {
+        const double aoa = g.aoa_deg;
+        if (aoa < kIndexerLowDeg) {
+            units = aoa + 8.0;
+        } else if (aoa >= kIndexerLowDeg && aoa <= kIndexerHighDeg) {
+            units = Clamp((aoa - 8.0) * 2.0 + 16.0, 16.0, 18.0);
+        } else {
+            units = aoa + 9.0;  // above 9, or not a number
+        }
+    }
+    g.aoa_units = units;
+    PublishNumber(host, units_aoa_handle, units);
+}
+
+void UpdateCcip(const Ccip& ccip, const Global_Params& g) {
+    const double gravity = ccip.gravity;
+    const double h = g.height_agl_m;
+    const double vy = g.world_vy;
+    const double psi = g.heading_rad;
+    const double t = (std::sqrt(vy * vy + 2.0 * gravity * h) + vy) / gravity;
+    const double v =
+        std::sin(2.0 * kPi - psi) * g.world_vz + std::cos(2.0 * kPi - psi) * g.world_vx;
+    const double angle = -(kPi / 2.0 - std::atan(t * v / h)) - g.pitch_rad;
+    PublishNumber(ccip.host, ccip.ccip_handle, angle);
+}
+
+void UpdateVelocityVector(const VelocityVector& vv, const Global_Params& g) {
+    const double vx = g.body_vx, vy = g.body_vy, vz = g.body_vz;
+    const double s = std::pow(vx * vx + vy * vy + vz * vz, 0.5);
+    const double vertical = std::atan2(-vy, vx);
+    const double horizontal = s > kVelocityVectorMinSpeedMps ? std::asin(vz / s) : 0.0;
+    PublishNumber(vv.host, vv.vertical_handle, -vertical);
+    PublishNumber(vv.host, vv.horizontal_handle, horizontal);
+}
+
+}  // namespace kestrum

@@ -1,4 +1,0 @@
-#include "plugin/global_params.h"
-
-// Takes its C linkage and visibility from the declaration.
-kestrum::Global_Params G_Params = {};
