@@ -354,11 +354,14 @@ void Flight::Integrate() {
         ground_loads_ = Loads{};
         return;
     }
-    auto contact_loads = [this](const BodyState& x) {
-        return ContactLoads(def_, mass_, x, gear_, contact_);
+    // The mass and the plug-in's gear commands hold over the frame: what follows from them
+    // alone is worked out once for the four stages and the settling.
+    const GearFrame gear_frame = PrepareGear(def_, mass_, gear_);
+    auto contact_loads = [this, &gear_frame](const BodyState& x) {
+        return ContactLoads(def_, gear_frame, mass_, x, contact_);
     };
     IntegrateFrame(body_, mass_, plugin_loads_, contact_loads, dt_);
-    ground_loads_ = SettleContact(def_, mass_, body_, gear_, contact_);
+    ground_loads_ = SettleContact(def_, gear_frame, mass_, body_, contact_);
 }
 
 void Flight::Derive() {
@@ -390,8 +393,8 @@ void Flight::Observe() {
     s.altitude_ft = b.pos_m.y * kFeetPerMetre;
     double lowest = 1e9;
     for (const LegDefinition& leg : def_.legs)
-        lowest = std::fmin(lowest, PointWorld(b, mass_, leg.contact_m).y - elevation);
-    s.height_ft = std::fmax(0.0, lowest) * kFeetPerMetre;
+        lowest = kestrum::Fmin(lowest, PointWorld(b, mass_, leg.contact_m).y - elevation);
+    s.height_ft = kestrum::Fmax(0.0, lowest) * kFeetPerMetre;
 
     const Air& air = air_;
     const Vec3 airflow = airflow_body_mps_;
