@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace offline {
 
@@ -25,31 +26,43 @@ char* Library(char* p, double v) {
 }  // namespace
 
 char* WriteSixDigits(char* p, double v) {
+    if (v == 0.0) {
+        if (std::signbit(v)) *p++ = '-';
+        *p++ = '0';
+        return p;
+    }
     const double a = std::fabs(v);
-    // The fast path covers 1e-16 .. 1e21, where the scaling stays one exact-factor
-    // operation; zeros, the ends, infinities and NaN go to the library.
-    if (!(a >= 1e-16 && a < 1e21)) return Library(p, v);
-    int x = static_cast<int>(std::floor(std::log10(a)));
+    // The fast path covers 1e-15 .. 1e21, where the scaling stays one exact-factor
+    // operation; the ends, infinities and NaN go to the library.
+    if (!(a >= 1e-15 && a < 1e21)) return Library(p, v);
+    // The decimal exponent from the binary one (floor(e2 log10 2), 78913 / 2^18 being just
+    // under log10 2): within one of the true exponent, which the two steps below settle.
+    std::uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int e2 = static_cast<int>(bits >> 52) - 1023;
+    int x = (e2 * 78913) >> 18;
     double s = ScaleToSixDigits(a, x);
     if (s < 1e5) s = ScaleToSixDigits(a, --x);
     if (s >= 1e6) s = ScaleToSixDigits(a, ++x);
     // s is within half an ulp (below 6e-11) of the exact a * 10^(5 - x). Where that could
     // put it across a decade or across a rounding tie, the library decides.
-    const double whole = std::floor(s);
-    const double frac = s - whole;
-    if (!(s >= 1e5 + 1e-9 && s < 1e6 - 1e-9) || std::fabs(frac - 0.5) < 1e-9)
-        return Library(p, v);
-    std::int32_t n = static_cast<std::int32_t>(whole) + (frac > 0.5 ? 1 : 0);
+    if (!(s >= 1e5 + 1e-9 && s < 1e6 - 1e-9)) return Library(p, v);
+    const std::int32_t whole = static_cast<std::int32_t>(s);  // s > 0: the floor
+    const double frac = s - static_cast<double>(whole);
+    if (std::fabs(frac - 0.5) < 1e-9) return Library(p, v);
+    std::int32_t n = whole + (frac > 0.5 ? 1 : 0);
     if (n == 1000000) {
         n = 100000;
         ++x;
     }
-    // The six digits, then the trailing zeros dropped.
+    // The six digits, two at a time, then the trailing zeros dropped.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[6];
-    for (int i = 5; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
+    const int pairs[3] = {n / 10000, n / 100 % 100, n % 100};
+    for (int i = 0; i < 3; ++i) std::memcpy(digits + 2 * i, kPairs + 2 * pairs[i], 2);
     int count = 6;
     while (count > 1 && digits[count - 1] == '0') --count;
 
