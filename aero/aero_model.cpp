@@ -161,7 +161,7 @@ void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const Flight
                      const AeroAngles& angles, const GearLegPositions& legs, double dt) {
     const AirData& air = *m.air;
     const double q_pa = air.dynamic_pressure_pa;
-    const double v = air.tas_ms;
+    const double v = air.tas_mps;
     const double mach = air.mach;
     const double u = angles.aoa_units;
     const double sb = surfaces.speed_brake_norm;

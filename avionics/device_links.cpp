@@ -133,9 +133,9 @@ void UpdateDeviceLinks(DeviceLinks& d, Global_Params& g) {
     if (dev.ils_get_localizer_deviation)
         PublishNumber(params, d.ils_loc_handle, dev.ils_get_localizer_deviation(d.ils));
 
-    SetMarkerFlag(g.flags[31], dev.ils_is_inner_marker_signal, d.ils);
-    SetMarkerFlag(g.flags[32], dev.ils_is_middle_marker_signal, d.ils);
-    SetMarkerFlag(g.flags[33], dev.ils_is_outer_marker_signal, d.ils);
+    SetMarkerFlag(g.flags[kFlagInnerMarker], dev.ils_is_inner_marker_signal, d.ils);
+    SetMarkerFlag(g.flags[kFlagMiddleMarker], dev.ils_is_middle_marker_signal, d.ils);
+    SetMarkerFlag(g.flags[kFlagOuterMarker], dev.ils_is_outer_marker_signal, d.ils);
 }
 
 }  // namespace kestrum

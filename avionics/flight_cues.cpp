@@ -47,7 +47,7 @@ void UpdateAoaIndexer(Global_Params& g, double right_main_feedback, const HostSe
 }
 
 void UpdateCcip(const Ccip& ccip, const Global_Params& g) {
-    const double gravity = ccip.gravity;
+    const double gravity = ccip.gravity_mps2;
     const double h = g.height_agl_m;
     const double vy = g.world_vy;
     const double psi = g.heading_rad;

@@ -9,7 +9,7 @@ namespace kestrum {
 struct Global_Params;
 
 struct Ccip {
-    double gravity = 9.80665;  // m/s^2
+    double gravity_mps2 = 9.80665;
     HostServices host;
     void* ccip_handle = nullptr;  // "CCIP_V"
     Ccip();

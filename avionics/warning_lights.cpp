@@ -31,62 +31,63 @@ struct FlagLamp {
     }
 };
 
-// Rows with no setter ("never set") keep their lamp dark.
+// One row per flag, in flag order (FlagIndex names each and says who sets it); the unused
+// flags keep their lamp dark.
 constexpr FlagLamp kFlagLamps[kFlagCount] = {
-    {0,  kWarning,    {157}},  // engine: exhaust temperature above 669
-    {1,  kWarning,    {130}},  // never set
-    {2,  kWarning,    {146}},  // never set
-    {3,  kWarning,    {151}},  // step: cabin altitude above 7467.6 m
-    {4,  kWarning,    {147}},  // engine: exhaust temperature above 650 or N1 at least 112
-    {5,  kWarning,    {148}},  // engine: engine speed below 25
-    {6,  kWarning,    {149}},  // hydraulics: pressures 1 and 2 below 1660, 4 below 800
-    {7,  kWarning,    {154}},  // electrics: generator off line
-    {8,  kWarning,    {152}},  // step: low bleed pressure
-    {9,  kWarning,    {111}},  // step: positioner between its end positions
-    {10, kCaution,    {71}},   // step: engine speed at least 60 with the arming flag clear
-    {11, kCaution,    {72}},   // step: canopy not closed
-    {12, kCaution,    {74}},   // hydraulics: pressure 1 or 2 below 1660
-    {13, kCaution,    {75}},   // never set
-    {14, kCaution,    {77}},   // never set
-    {15, kCaution,    {78}},   // step: low fuel
-    {16, kCaution,    {80}},   // hydraulics: air-driven turbine deployed beyond 0.25
-    {17, kCaution,    {81}},   // engine: exhaust temperature above 700
-    {18, kCaution,    {83}},   // engine: engine speed below 25
-    {19, kCaution,    {84}},   // engine: N1 below 36
-    {20, kCaution,    {86}},   // landing gear: parking brake set at engine speed 65 or more
-    {21, kCaution,    {87}},   // never set
-    {22, kCaution,    {89}},   // never set
-    {23, kCaution,    {90}},   // never set
-    {24, kCaution,    {92}},   // never set
-    {25, kCaution,    {93}},   // never set
-    {26, kCaution,    {95}},   // never set
-    {27, kCaution,    {96}},   // never set
-    {28, kCaution,    {110}},  // never set
-    {29, kIndication, {140}},  // speed brake: out
-    {30, kIndication, {141}},  // speed brake: fully out
-    {31, kIndication, {134}},  // device links: inner marker
-    {32, kIndication, {135}},  // device links: middle marker
-    {33, kIndication, {136}},  // device links: outer marker
-    {34, kIndication, {131}},  // landing gear: launch bar down, switch set, weight on wheels
-    {35, kIndication, {127}},  // flaps
-    {36, kIndication, {128}},  // flaps: full flaps
-    {37, kIndication, {120}},  // landing gear: a leg in transit
-    {38, kIndication, {121}},  // landing gear: nose leg down
-    {39, kIndication, {122}},  // landing gear: left leg down
-    {40, kIndication, {123}},  // landing gear: right leg down
-    {41, kIndication, {411}},  // landing gear: a leg in transit
-    {42, kIndication, {98}},   // engine: starter ready
-    {43, kIndication, {99}},   // engine: N1 above 10 with the starter engaged
-    {44, kIndication, {101}},  // landing gear: steering high gain
-    {45, kIndication, {102}},  // landing gear: flag-45 switch with nose and right legs down
-    {46, kIndication, {104}},  // never set
-    {47, kIndication, {105}},  // never set
-    {48, kIndication, {260}},  // never set
-    {49, kIndication, {261}},  // never set
-    {50, kIndication, {262}},  // never set
-    {51, kIndication, {263}},  // never set
-    {52, kIndication, {138}},  // landing gear: wheels warning
-    {53, kIndication, {107, 108, 150, 155, 156}},  // never set
+    {kFlagEgtWarning,            kWarning,    {157}},
+    {kFlagUnused1,               kWarning,    {130}},
+    {kFlagUnused2,               kWarning,    {146}},
+    {kFlagCabinAltitude,         kWarning,    {151}},
+    {kFlagEngineLimit,           kWarning,    {147}},
+    {kFlagEngineSpeedLowWarning, kWarning,    {148}},
+    {kFlagHydraulicsWarning,     kWarning,    {149}},
+    {kFlagGeneratorOff,          kWarning,    {154}},
+    {kFlagBleedLow,              kWarning,    {152}},
+    {kFlagPositionerTransit,     kWarning,    {111}},
+    {kFlagRunningUnarmed,        kCaution,    {71}},
+    {kFlagCanopyOpen,            kCaution,    {72}},
+    {kFlagHydraulicsCaution,     kCaution,    {74}},
+    {kFlagUnused13,              kCaution,    {75}},
+    {kFlagUnused14,              kCaution,    {77}},
+    {kFlagLowFuel,               kCaution,    {78}},
+    {kFlagTurbineOut,            kCaution,    {80}},
+    {kFlagEgtCaution,            kCaution,    {81}},
+    {kFlagEngineSpeedLowCaution, kCaution,    {83}},
+    {kFlagN1Low,                 kCaution,    {84}},
+    {kFlagParkingBrakeRunning,   kCaution,    {86}},
+    {kFlagUnused21,              kCaution,    {87}},
+    {kFlagUnused22,              kCaution,    {89}},
+    {kFlagUnused23,              kCaution,    {90}},
+    {kFlagUnused24,              kCaution,    {92}},
+    {kFlagUnused25,              kCaution,    {93}},
+    {kFlagUnused26,              kCaution,    {95}},
+    {kFlagUnused27,              kCaution,    {96}},
+    {kFlagUnused28,              kCaution,    {110}},
+    {kFlagSpeedBrakeOut,         kIndication, {140}},
+    {kFlagSpeedBrakeFull,        kIndication, {141}},
+    {kFlagInnerMarker,           kIndication, {134}},
+    {kFlagMiddleMarker,          kIndication, {135}},
+    {kFlagOuterMarker,           kIndication, {136}},
+    {kFlagLaunchBarLocked,       kIndication, {131}},
+    {kFlagHalfFlaps,             kIndication, {127}},
+    {kFlagFullFlaps,             kIndication, {128}},
+    {kFlagGearTransit,           kIndication, {120}},
+    {kFlagNoseDown,              kIndication, {121}},
+    {kFlagLeftDown,              kIndication, {122}},
+    {kFlagRightDown,             kIndication, {123}},
+    {kFlagGearTransitCopy,       kIndication, {411}},
+    {kFlagStarterReady,          kIndication, {98}},
+    {kFlagStarterAndFan,         kIndication, {99}},
+    {kFlagHighGainSteering,      kIndication, {101}},
+    {kFlag45,                    kIndication, {102}},
+    {kFlagUnused46,              kIndication, {104}},
+    {kFlagUnused47,              kIndication, {105}},
+    {kFlagUnused48,              kIndication, {260}},
+    {kFlagUnused49,              kIndication, {261}},
+    {kFlagUnused50,              kIndication, {262}},
+    {kFlagUnused51,              kIndication, {263}},
+    {kFlagWheelsWarning,         kIndication, {138}},
+    {kFlagUnused53,              kIndication, {107, 108, 150, 155, 156}},
 };
 
 constexpr bool RowsInFlagOrder() {

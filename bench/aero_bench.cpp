@@ -66,7 +66,7 @@ void BM_Lookup_TailAngle73_LastSegment(benchmark::State& st) {
     LookupOneAxis(st, Aero().tables.tail_lift, 176.0, 179.0);  // the longest scan
 }
 void BM_Lookup_EngineSpeed13(benchmark::State& st) {
-    LookupOneAxis(st, Engine().fuel_flow, 0.0, 103.0);
+    LookupOneAxis(st, Engine().fuel_flow_lbh, 0.0, 103.0);
 }
 void BM_Lookup_EngineSpeed17(benchmark::State& st) {
     LookupOneAxis(st, Engine().thrust, 0.0, 103.0);
@@ -80,7 +80,7 @@ void BM_AeroUpdate(benchmark::State& st) {
     kestrum::AeroModel& m = Aero();
     kestrum::AirData& air = Air();
     air.dynamic_pressure_pa = 15000.0;
-    air.tas_ms = 160.0;
+    air.tas_mps = 160.0;
     air.mach = 0.5;
     air.eas_kt = 300.0;
     kestrum::FlightState state{};

@@ -23,10 +23,6 @@ constexpr int kFlapArgB = outside_arg::kFlapsB;
 constexpr int kSlatArgA = outside_arg::kSlatsA;
 constexpr int kSlatArgB = outside_arg::kSlatsB;
 
-constexpr int kFlagSpeedBrakeOut = 29;
-constexpr int kFlagSpeedBrakeFull = 30;
-constexpr int kFlagHalfFlaps = 35;
-constexpr int kFlagFullFlaps = 36;
 
 // Position over the actuator's upper bound; an actuator without travel reads 0.
 double Normalised(const RateLimiter& r) { return r.upper != 0.0 ? r.current / r.upper : 0.0; }

@@ -27,16 +27,6 @@ constexpr int kRightBrakeArg = 125;
 constexpr int kGearHandleArg = 6;
 constexpr int kWheelsTestArg = 7;
 
-constexpr int kFlagParkingBrakeRunning = 20;
-constexpr int kFlagLaunchBarLocked = 34;
-constexpr int kFlagGearTransit = 37;
-constexpr int kFlagNoseDown = 38;
-constexpr int kFlagLeftDown = 39;
-constexpr int kFlagRightDown = 40;
-constexpr int kFlagGearTransitCopy = 41;
-constexpr int kFlagHighGainSteering = 44;
-constexpr int kFlag45 = 45;
-constexpr int kFlagWheelsWarning = 52;
 
 std::uint8_t Flag(bool on) { return on ? 1 : 0; }
 

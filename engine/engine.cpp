@@ -151,8 +151,8 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     PublishNumber(core.host, core.egt_handle, core.egt_c);
 
     const double fuel_factor = Clamp(1.0 - altitude_ft / 40000.0 * 0.7335, 0.2665, 1.0);
-    core.fuel_flow = Lookup1(tables.fuel_flow, kFuelFlowAxis, n) * kKgPerLb / kSecondsPerHour *
-                     fuel_factor;
+    core.fuel_flow_kgps = Lookup1(tables.fuel_flow_lbh, kFuelFlowAxis, n) * kKgPerLb /
+                          kSecondsPerHour * fuel_factor;
 
     const double epr = tables.epr.lookup1(speed_c, n);
     PublishNumber(core.host, core.epr_handle, epr);
@@ -179,9 +179,9 @@ void StarterUpdate(Starter& starter, Global_Params& g, double dt) {
     if (starter.timer_s <= 0.0 && starter.target > kStarterReadySpeed)
         starter.target = kStarterReadySpeed;
 
-    starter.fuel_flow = starter.speed / 100.0 * kStarterFuelFlowKgH / kSecondsPerHour;
+    starter.fuel_flow_kgps = starter.speed / 100.0 * kStarterFuelFlowKgH / kSecondsPerHour;
     PublishNumber(starter.host, starter.gts_rpm_handle, starter.speed);
-    g.flags[42] = starter.speed >= kStarterReadySpeed ? 1 : 0;
+    g.flags[kFlagStarterReady] = starter.speed >= kStarterReadySpeed ? 1 : 0;
 }
 
 void ThrottleQuadrantUpdate(Engine& engine, bool gear_down_locked, bool weight_on_wheels) {
@@ -199,12 +199,13 @@ void ThrottleQuadrantUpdate(Engine& engine, bool gear_down_locked, bool weight_o
 
 void IndicatorFlags(const Engine& engine, Global_Params& g) {
     const EngineCore& core = engine.core;
-    g.flags[43] = engine.starter.starter_and_fan ? 1 : 0;
-    g.flags[5] = g.flags[18] = core.speed < 25.0 ? 1 : 0;
-    g.flags[19] = core.n1 < 36.0 ? 1 : 0;
-    g.flags[4] = (core.egt_c > 650.0 || core.n1 >= 112.0) ? 1 : 0;
-    g.flags[0] = core.egt_c > 669.0 ? 1 : 0;
-    g.flags[17] = core.egt_c > 700.0 ? 1 : 0;
+    g.flags[kFlagStarterAndFan] = engine.starter.starter_and_fan ? 1 : 0;
+    g.flags[kFlagEngineSpeedLowWarning] = g.flags[kFlagEngineSpeedLowCaution] =
+        core.speed < 25.0 ? 1 : 0;
+    g.flags[kFlagN1Low] = core.n1 < 36.0 ? 1 : 0;
+    g.flags[kFlagEngineLimit] = (core.egt_c > 650.0 || core.n1 >= 112.0) ? 1 : 0;
+    g.flags[kFlagEgtWarning] = core.egt_c > 669.0 ? 1 : 0;
+    g.flags[kFlagEgtCaution] = core.egt_c > 700.0 ? 1 : 0;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Starter {
     void* gts_rpm_handle = nullptr;  // "GTS_RPM"
     double target = 0.0;             // percent
     double speed = 0.0;              // percent (S)
-    double fuel_flow = 0.0;          // kg/s
+    double fuel_flow_kgps = 0.0;
     double timer_s = 45.0;           // time left at full starter speed
     bool ready = false;              // S >= 87 at the start of the last update
     bool engaged = false;            // S >= 90 at the start of the last update
@@ -49,7 +49,7 @@ struct EngineCore {
     double light_off_offset = 375.0;
     double light_off_temperature = 0.0;
     double egt_c = 20.0;              // exhaust temperature
-    double fuel_flow = 0.0;           // kg/s
+    double fuel_flow_kgps = 0.0;
     double speed = 0.0;               // N, percent
     double speed_target = 0.0;
     double speed_rate = 0.0;          // percent per second

@@ -6,7 +6,7 @@ namespace kestrum {
 
 EngineTables::EngineTables() {
     using namespace engine_data;
-    BuildTable(fuel_flow, kFuelFlowLbH, {{kSpeedA, kSpeedACount}});
+    BuildTable(fuel_flow_lbh, kFuelFlowLbH, {{kSpeedA, kSpeedACount}});
     BuildTable(thrust, kThrustLbf, {{kSpeedB, kSpeedBCount}});
     BuildTable(epr, kEpr, {{kSpeedC, kSpeedCCount}});
     BuildTable(egt, kEgtC, {{kSpeedC, kSpeedCCount}});
@@ -16,7 +16,7 @@ EngineTables::~EngineTables() {
     egt.release();
     epr.release();
     thrust.release();
-    fuel_flow.release();
+    fuel_flow_lbh.release();
 }
 
 }  // namespace kestrum

@@ -6,7 +6,7 @@
 namespace kestrum {
 
 struct EngineTables {
-    LookupTable fuel_flow;  // engine_fuel_flow, lb/h
+    LookupTable fuel_flow_lbh;  // engine_fuel_flow
     LookupTable thrust;     // engine_thrust, lbf
     LookupTable epr;        // engine_epr, pressure ratio
     LookupTable egt;        // engine_egt, deg C

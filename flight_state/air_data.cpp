@@ -16,19 +16,19 @@ AirData::AirData() : host(BindHostServices()) {
 void UpdateAirData(AirData& air, Global_Params& g) {
     const double v2 = air.airspeed_x * air.airspeed_x + air.airspeed_y * air.airspeed_y +
                       air.airspeed_z * air.airspeed_z;
-    air.tas_ms = std::sqrt(v2);
-    air.dynamic_pressure_pa = air.density * 0.5 * v2;
-    if (air.speed_of_sound > 0.0) air.mach = air.tas_ms / air.speed_of_sound;
+    air.tas_mps = std::sqrt(v2);
+    air.dynamic_pressure_pa = air.density_kgm3 * 0.5 * v2;
+    if (air.speed_of_sound_mps > 0.0) air.mach = air.tas_mps / air.speed_of_sound_mps;
     const double p = air.ambient_pressure_pa;
-    const double rho = air.density;
+    const double rho = air.density_kgm3;
     const double m2 = air.mach * air.mach;
     air.total_pressure_pa = std::pow(0.2 * m2 + 1.0, 3.5) * p;
     // Isentropic pitot relation: for subsonic flow the first root gives the true airspeed,
     // so this is the true airspeed scaled by the root of the density ratio.
-    air.eas_ms = std::sqrt((7.0 * p / rho) *
+    air.eas_mps = std::sqrt((7.0 * p / rho) *
                            (std::pow(air.total_pressure_pa / p, 0.28571428571428575) - 1.0)) *
                  std::sqrt(rho / kSeaLevelDensity);
-    air.eas_kt = air.eas_ms * kKnotsPerMs;
+    air.eas_kt = air.eas_mps * kKnotsPerMs;
     const double tat_c = (m2 * (air.gamma - 1.0) * 0.5 + 1.0) * air.oat_k - 273.15;
     PublishNumber(air.host, air.total_air_temp_handle, tat_c);
     air.icing = (tat_c < 2.0 && tat_c > -20.0) ? 1 : 0;

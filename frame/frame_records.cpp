@@ -28,14 +28,14 @@ void Positioner::Start() {
 void BurnFuel(FuelRecord& fuel, Global_Params& g, double fuel_flow_kgps, double dt) {
     const double burn = fuel.unlimited ? 0.0 : fuel_flow_kgps * dt;
     fuel.internal_kg = (burn > fuel.internal_kg) ? 0.0 : fuel.internal_kg - burn;
-    g.flags[15] = fuel.Low() ? 1 : 0;
+    g.flags[kFlagLowFuel] = fuel.Low() ? 1 : 0;
 }
 
 void UpdateCanopy(DamageCanopy& dc, Global_Params& g, double dt) {
     RateLimiter& canopy = dc.canopy;
     canopy.target = dc.canopy_switch ? canopy.upper : canopy.lower;
     canopy.update(dt);
-    g.flags[11] = canopy.current > 0.0 ? 1 : 0;
+    g.flags[kFlagCanopyOpen] = canopy.current > 0.0 ? 1 : 0;
 }
 
 void UpdatePositioner(Positioner& pos, Global_Params& g, double dt, bool utility_hydraulics) {
@@ -46,11 +46,11 @@ void UpdatePositioner(Positioner& pos, Global_Params& g, double dt, bool utility
     }
     pos.actuator.update(dt);
     pos.position = pos.actuator.current;
-    g.flags[9] = (pos.position > 0.0 && pos.position < 1.0) ? 1 : 0;
+    g.flags[kFlagPositionerTransit] = (pos.position > 0.0 && pos.position < 1.0) ? 1 : 0;
 }
 
 void UpdateEngineRunningUnarmedFlag(Global_Params& g, bool armed) {
-    g.flags[10] = (g.engine_speed >= kRunningEngineSpeedPct && !armed) ? 1 : 0;
+    g.flags[kFlagRunningUnarmed] = (g.engine_speed >= kRunningEngineSpeedPct && !armed) ? 1 : 0;
 }
 
 void UpdateSimulationEvents(Global_Params& g, double& moment_z, double engine_speed_pct) {

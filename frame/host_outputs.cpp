@@ -83,14 +83,14 @@ KESTRUM_EXPORT double ed_fm_get_param(unsigned index) {
         case param::kStarterRatio: case param::kStarterRatio3: return s / 100.0;
         case param::kStarterPct: case param::kStarterPct17: case param::kStarterPct117: return s;
         case param::kAlwaysOne12: case param::kAlwaysOne13: return 1.0;
-        case param::kStarterFuelFlow: return starter.fuel_flow;
+        case param::kStarterFuelFlow: return starter.fuel_flow_kgps;
         case param::kEngineRatio: case param::kEngineRatio102: case param::kEngineRatio103:
         case param::kEngineRatio105: case param::kEngineRatio107: return n / 100.0;
         case param::kN1Ratio: return core.n1 / 100.0;
         case param::kEngineRpm: case param::kEngineRpm106: return n / 100.0 * 32000.0;
         case param::kEgt: return core.egt_c;
-        case param::kFuelFlow: case param::kFuelFlow114: return core.fuel_flow;
-        case param::kFuelFlowing: return core.fuel_flow > 0.0 ? 1.0 : 0.0;
+        case param::kFuelFlow: case param::kFuelFlow114: return core.fuel_flow_kgps;
+        case param::kFuelFlowing: return core.fuel_flow_kgps > 0.0 ? 1.0 : 0.0;
         case param::kNoseLeg: return gear.nose.position;
         case param::kSteering: return AnyStrutCompressed() ? -gear.steering_angle : 0.0;
         case param::kLeftBrake: return gear.left.effective_brake;

@@ -21,8 +21,8 @@ KESTRUM_EXPORT void ed_fm_set_atmosphere(double h, double t, double a, double rh
     air.altitude_ft = h * kestrum::kFeetPerMetre;
     air.oat_k = t;
     air.oat_c = t - 273.15;
-    air.density = rho;
-    air.speed_of_sound = a;
+    air.density_kgm3 = rho;
+    air.speed_of_sound_mps = a;
     air.ambient_pressure_pa = p;
     const kestrum::HostServices& host = g_aircraft.services.host;
     kestrum::PublishNumber(host, g_aircraft.handles.wind_x, wind_x);

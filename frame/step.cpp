@@ -23,7 +23,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 6. Engine, with the fuel from before this step's burn.
     UpdateEngine(a.engine, g, dt, a.fuel.internal_kg, a.gear.DownAndLocked());
     // 7. Fuel burn.
-    BurnFuel(a.fuel, g, a.engine.starter.fuel_flow + a.engine.core.fuel_flow, dt);
+    BurnFuel(a.fuel, g, a.engine.starter.fuel_flow_kgps + a.engine.core.fuel_flow_kgps, dt);
     // 8. Cabin pressure, from the previous step's canopy position.
     UpdateCabinPressure(a.cabin, g, a.damage_canopy.CanopyPosition());
     // 9. Bleed pressure.
@@ -31,7 +31,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 10. Hydraulics.
     UpdateHydraulics(a.hydraulics, g, dt, a.gear.left.brake_command, a.gear.right.brake_command);
     // 11. Air-driven turbine.
-    UpdateAirDrivenTurbine(a.hydraulics, a.air.eas_ms, dt);
+    UpdateAirDrivenTurbine(a.hydraulics, a.air.eas_mps, dt);
     // 12. Electrics, with N / 100.
     UpdateElectrical(a.electrical, g, dt, a.engine.core.speed / 100.0);
     // 13. Canopy.

@@ -83,7 +83,7 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     gear_ = GearCommand{};
     last_rate_ = Vec3{};
     autopilot_ = Autopilot{};
-    command_count_ = 0;
+    command_count_ = sent_command_count_ = 0;
     next_step_ = 0;
     step_armed_s_ = 0.0;
     figures_ = FlightFigures{};
@@ -256,7 +256,12 @@ void Flight::Pilot() {
     RunAutopilot(autopilot_, sample_, runway_, dt_, controls_);
 
     const PluginApi& fm = link_.api();
-    for (int i = 0; i < queued; ++i) fm.set_command(scripted[i].number, scripted[i].value);
+    sent_command_count_ = 0;
+    auto send = [&](int number, float value) {
+        sent_commands_[sent_command_count_++] = {number, value};
+        fm.set_command(number, value);
+    };
+    for (int i = 0; i < queued; ++i) send(scripted[i].number, scripted[i].value);
     // Axis commands go out when an axis moves, as the simulator sends them. An axis
     // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
     // still sends nothing.
@@ -277,10 +282,9 @@ void Flight::Pilot() {
         {now.brakes, sent_.brakes, kCommandBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
     };
     for (const auto& ax : axes)
-        if (ax.now != ax.sent) fm.set_command(ax.command, ax.value);
+        if (ax.now != ax.sent) send(ax.command, ax.value);
     sent_ = now;
-    for (int i = 0; i < command_count_; ++i)
-        fm.set_command(commands_[i].number, commands_[i].value);
+    for (int i = 0; i < command_count_; ++i) send(commands_[i].number, commands_[i].value);
     command_count_ = 0;
 }
 
@@ -489,6 +493,12 @@ void Flight::Event(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(e.text, sizeof e.text, format, args);
     va_end(args);
+}
+
+void Flight::End(const char* reason) {
+    if (end_reason_) return;
+    end_reason_ = reason;
+    link_.api().release();
 }
 
 bool Flight::Step() {

@@ -76,6 +76,18 @@ public:
     PilotControls& controls() { return controls_; }
     Autopilot& autopilot() { return autopilot_; }
 
+    // What the paired run repeats and compares: every command sent to the plug-in in the
+    // latest frame, in order, and the outside-model arguments it read back.
+    struct SentCommand {
+        int number;
+        float value;
+    };
+    const SentCommand* sent_commands() const { return sent_commands_; }
+    int sent_command_count() const { return sent_command_count_; }
+    const float* external_args() const { return external_args_; }
+    // Ends the flight between frames (the plug-in is released, as at any end).
+    void End(const char* reason);
+
 private:
     void Intake();
     void Pilot();
@@ -134,6 +146,8 @@ private:
         float value;
     } commands_[kMaxFrameCommands];
     int command_count_ = 0;
+    SentCommand sent_commands_[2 * kMaxFrameCommands + 8];
+    int sent_command_count_ = 0;
 
     Sample sample_{};
     FlightFigures figures_;

@@ -2,7 +2,7 @@
 # Installs what building, testing and flying need (Debian packages), if missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          liblua5.1-0-dev lua5.1 python3 python3-matplotlib)
+          liblua5.1-0-dev lua5.1 luarocks python3 python3-matplotlib)
 if [[ "${KESTRUM_WINDOWS:-1}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64 wine64 clang llvm)
 fi

@@ -61,7 +61,7 @@ void UpdateCabinPressure(Cabin& cabin, Global_Params& g, double canopy_position)
     cabin.icing = air.icing;
     PublishNumber(cabin.host, cabin.pitot_iced_handle,
                   (cabin.icing && cabin.pitot_heat == 0.0) ? 1.0 : 0.0);
-    g.flags[3] = cabin.cabin_altitude_m > kCabinWarningAltitudeM ? 1 : 0;
+    g.flags[kFlagCabinAltitude] = cabin.cabin_altitude_m > kCabinWarningAltitudeM ? 1 : 0;
 }
 
 void UpdateBleedPressure(Bleed& bleed, Global_Params& g) {
@@ -71,7 +71,7 @@ void UpdateBleedPressure(Bleed& bleed, Global_Params& g) {
         bleed.bleed_switch
             ? kSeaLevelPressurePa * kBleedFullFraction * static_cast<double>(bleed.setting) * k
             : 0.0;
-    g.flags[8] = bleed.pressure_pa < kSeaLevelPressurePa * kBleedLowFraction ? 1 : 0;
+    g.flags[kFlagBleedLow] = bleed.pressure_pa < kSeaLevelPressurePa * kBleedLowFraction ? 1 : 0;
 }
 
 void Bleed::Start(bool on, float start_setting, double start_pressure_pa) {

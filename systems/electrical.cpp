@@ -79,7 +79,7 @@ void UpdateElectrical(Electrical& e, Global_Params& g, double dt, double n) {
     // Voltmeter needle: 0 at 21 V; the difference in double, the scaling in float.
     SetCockpitArg(e.host, 304,
                   static_cast<float>(e.bus_voltage - kEmptyBatteryVoltage) * kVoltmeterScalePerV);
-    g.flags[7] = e.generator_online ? 0 : 1;
+    g.flags[kFlagGeneratorOff] = e.generator_online ? 0 : 1;
 }
 
 void SetElectricalHotState(Electrical& e) {

@@ -93,12 +93,11 @@ void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_br
     SetCockpitArg(h.host, 309, static_cast<float>(h.pressure2 / kGaugeFullScale));
     SetCockpitArg(h.host, 311, static_cast<float>(h.pressure3 / kGaugeFullScale));
 
-    g.flags[12] = (h.pressure1 < kLowPressureWarning || h.pressure2 < kLowPressureWarning) ? 1 : 0;
-    g.flags[6] = (h.pressure1 < kLowPressureWarning && h.pressure2 < kLowPressureWarning &&
-                  h.pressure4 < kLowPressure4Warning)
-                     ? 1
-                     : 0;
-    g.flags[16] = h.turbine_deployment > kTurbineOutDeployment ? 1 : 0;
+    const bool low1 = h.pressure1 < kLowPressureWarning;
+    const bool low2 = h.pressure2 < kLowPressureWarning;
+    g.flags[kFlagHydraulicsCaution] = (low1 || low2) ? 1 : 0;
+    g.flags[kFlagHydraulicsWarning] = (low1 && low2 && h.pressure4 < kLowPressure4Warning) ? 1 : 0;
+    g.flags[kFlagTurbineOut] = h.turbine_deployment > kTurbineOutDeployment ? 1 : 0;
 
     g.hyd_pressure_1 = h.pressure1;
     g.hyd_pressure_2 = h.pressure2;

@@ -331,7 +331,7 @@ protected:
                   {"yaw_aileron", &t.yaw_aileron},   {"roll_aileron", &t.roll_aileron},
                   {"side_rudder", &t.side_rudder},   {"yaw_rudder", &t.yaw_rudder},
                   {"roll_rudder", &t.roll_rudder},   {"tail_lift", &t.tail_lift},
-                  {"tail_drag", &t.tail_drag},       {"engine_fuel_flow", &engine.fuel_flow},
+                  {"tail_drag", &t.tail_drag},       {"engine_fuel_flow", &engine.fuel_flow_lbh},
                   {"engine_thrust", &engine.thrust}, {"engine_epr", &engine.epr},
                   {"engine_egt", &engine.egt}};
     }

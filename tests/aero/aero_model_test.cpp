@@ -37,9 +37,9 @@ protected:
 
     Model() { Air(1000.0, 100.0); }
 
-    void Air(double q_pa, double tas_ms, double mach = 0.3, double eas_kt = 200.0) {
+    void Air(double q_pa, double tas_mps, double mach = 0.3, double eas_kt = 200.0) {
         air.dynamic_pressure_pa = q_pa;
-        air.tas_ms = tas_ms;
+        air.tas_mps = tas_mps;
         air.mach = mach;
         air.eas_kt = eas_kt;
     }

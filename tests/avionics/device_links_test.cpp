@@ -153,22 +153,23 @@ TEST_F(DeviceLinksTest, AReceiverThatStaysUnpoweredIsRetriedAndNeverTuned) {
     standin::IlsState& ils = standin::Ils();
     ils.powers_up = false;
     ils.inner = ils.middle = ils.outer = true;
-    g().flags[31] = 0;
-    g().flags[33] = 1;
+    g().flags[kestrum::kFlagInnerMarker] = 0;
+    g().flags[kestrum::kFlagOuterMarker] = 1;
     plugin.Step(6);
     EXPECT_EQ(ils.connect_calls, 6);
     EXPECT_EQ(ils.set_power_calls, 6);
     EXPECT_EQ(ils.mhz_calls, 0);
     EXPECT_EQ(ils.khz_calls, 0);
     EXPECT_EQ(standin::NumberWrites("ILS_GS"), 0);
-    EXPECT_EQ(g().flags[31], 0) << "marker flags keep their values while unlinked";
-    EXPECT_EQ(g().flags[33], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagInnerMarker], 0)
+        << "marker flags keep their values while unlinked";
+    EXPECT_EQ(g().flags[kestrum::kFlagOuterMarker], 1);
 
     ils.powers_up = true;
     plugin.Step();
     EXPECT_EQ(ils.connect_calls, 7);
     EXPECT_EQ(ils.mhz, 108);
-    EXPECT_EQ(g().flags[31], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagInnerMarker], 1);
 }
 
 TEST_F(DeviceLinksTest, MarkerFlagsFollowTheReceiver) {
@@ -183,9 +184,9 @@ TEST_F(DeviceLinksTest, MarkerFlagsFollowTheReceiver) {
         ils.middle = m.middle;
         ils.outer = m.outer;
         plugin.Step();
-        EXPECT_EQ(g().flags[31], m.inner ? 1 : 0);
-        EXPECT_EQ(g().flags[32], m.middle ? 1 : 0);
-        EXPECT_EQ(g().flags[33], m.outer ? 1 : 0);
+        EXPECT_EQ(g().flags[kestrum::kFlagInnerMarker], m.inner ? 1 : 0);
+        EXPECT_EQ(g().flags[kestrum::kFlagMiddleMarker], m.middle ? 1 : 0);
+        EXPECT_EQ(g().flags[kestrum::kFlagOuterMarker], m.outer ? 1 : 0);
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(WarningLightsTest, EachFlagLightsOnlyItsOwnLampsAndLatchesByItsClass) {
 
 TEST_F(WarningLightsTest, FlagsAlreadySetAtTheFirstPoweredStepLatchWarningAndCaution) {
     // An engine below 25 % raises flags 5 and 18 together.
-    g.flags[5] = g.flags[18] = 1;
+    g.flags[kestrum::kFlagEngineSpeedLowWarning] = g.flags[kestrum::kFlagEngineSpeedLowCaution] = 1;
     Step();
     EXPECT_EQ(w.new_alert_latch, 1);
     EXPECT_EQ(w.warning_latch, 1);
@@ -107,10 +107,10 @@ TEST_F(WarningLightsTest, FlagsAlreadySetAtTheFirstPoweredStepLatchWarningAndCau
 }
 
 TEST_F(WarningLightsTest, LatchesSetOnEachRiseAndHoldUntilCleared) {
-    g.flags[4] = 1;
+    g.flags[kestrum::kFlagEngineLimit] = 1;
     Step();
     ASSERT_EQ(w.warning_latch, 1);
-    g.flags[4] = 0;
+    g.flags[kestrum::kFlagEngineLimit] = 0;
     Step(50);
     EXPECT_EQ(w.warning_latch, 1) << "a latch holds when its flag drops";
     EXPECT_EQ(standin::CockpitArg(147), 0.0f) << "the lamp follows the flag";
@@ -118,7 +118,7 @@ TEST_F(WarningLightsTest, LatchesSetOnEachRiseAndHoldUntilCleared) {
     w.ClearLatches();
     Step();
     EXPECT_EQ(P("WarningOn"), 0.0);
-    g.flags[4] = 1;
+    g.flags[kestrum::kFlagEngineLimit] = 1;
     Step();
     EXPECT_EQ(w.warning_latch, 1) << "a second rise latches again";
     EXPECT_EQ(w.new_alert_latch, 1);
@@ -133,7 +133,7 @@ TEST_F(WarningLightsTest, LatchesSetOnEachRiseAndHoldUntilCleared) {
 }
 
 TEST_F(WarningLightsTest, FlagFiftyThreeFeedsFiveArguments) {
-    g.flags[53] = 1;
+    g.flags[kestrum::kFlagUnused53] = 1;
     Step();
     for (int arg : {107, 108, 150, 155, 156}) EXPECT_EQ(standin::CockpitArg(arg), 1.0f) << arg;
     electrical.bus_powered = 0;
@@ -142,11 +142,11 @@ TEST_F(WarningLightsTest, FlagFiftyThreeFeedsFiveArguments) {
 }
 
 TEST_F(WarningLightsTest, WithoutPowerLampsGoDarkAndCuesFollowTheLatches) {
-    g.flags[0] = 1;  // warning
+    g.flags[kestrum::kFlagEgtWarning] = 1;  // warning
     Step();
     ASSERT_EQ(w.warning_latch, 1);
     electrical.bus_powered = 0;
-    g.flags[12] = 1;  // a caution raised while unpowered
+    g.flags[kestrum::kFlagHydraulicsCaution] = 1;  // a caution raised while unpowered
     const int writes_144 = standin::CockpitArgWrites(144);
     const float last_144 = standin::CockpitArg(144);
 
@@ -195,7 +195,7 @@ TEST_F(WarningLightsTest, LampsRelightWhenPowerReturnsOverUnchangedFlags) {
 
 TEST_F(WarningLightsTest, MasterAlertAlternatesEveryEighthSecondWithTheNewAlertLatch) {
     const double dt = 0.0625;  // two steps per half period of the 4 Hz flasher
-    g.flags[40] = 1;           // an indication raises no alert
+    g.flags[kestrum::kFlagRightDown] = 1;           // an indication raises no alert
     for (int i = 0; i < 8; ++i) {
         Step(1, dt);
         EXPECT_EQ(standin::CockpitArg(144), 0.0f) << "step " << i;
@@ -206,7 +206,7 @@ TEST_F(WarningLightsTest, MasterAlertAlternatesEveryEighthSecondWithTheNewAlertL
     // Align on a toggle, then raise a warning: argument 144 shows the phase from before each
     // step's advance, "HUD_W_ON" the phase after it, one step ahead.
     w.master = kestrum::Flasher{0, 0.0, 4.0};
-    g.flags[7] = 1;
+    g.flags[kestrum::kFlagGeneratorOff] = 1;
     std::vector<float> arg144;
     std::vector<double> hud;
     for (int i = 0; i < 8; ++i) {

@@ -125,7 +125,7 @@ TEST(WarningLightsInTheStep, ThePanelRunsBetweenTheExteriorLightsAndTheGear) {
     EXPECT_LT(first_gear, first_links);
 
     constexpr int kInnerMarkerLampArg = 134;  // flag 31
-    EXPECT_EQ(G_Params.flags[31], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagInnerMarker], 1);
     EXPECT_EQ(standin::CockpitArg(kInnerMarkerLampArg), 0.0f);
     Step();
     EXPECT_EQ(standin::CockpitArg(kInnerMarkerLampArg), 1.0f);

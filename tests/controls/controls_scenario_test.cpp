@@ -54,11 +54,11 @@ TEST_F(ColdControls, WheelsWarningLowAndSlowUntilTheHandleIsDown) {
     standin::SetNumber("CURRENT_IAS", 140.0);
     plugin.Step();
     EXPECT_EQ(standin::Number("WheelsWarnOn"), 1.0);
-    EXPECT_EQ(g().flags[52], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagWheelsWarning], 1);
     standin::SetCockpitArg(6, 1.0f);
     plugin.Step();
     EXPECT_EQ(standin::Number("WheelsWarnOn"), 0.0);
-    EXPECT_EQ(g().flags[52], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagWheelsWarning], 0);
 }
 
 TEST_F(ColdControls, ReleaseReturnsTheStickAndPedalsToZero) {

@@ -15,21 +15,11 @@ namespace {
 using kestrum::g_aircraft;
 using kt::EngineSpeedForPump;
 
-class ControlsStep : public ::testing::Test {
+class ControlsStep : public kt::SuppliedStep {
 protected:
-    kt::Supplies supplies;
     kestrum::LandingGear& gear = g_aircraft.gear;
     kestrum::FlightControls& controls = g_aircraft.controls;
 
-    void SetUp() override { Flight(0.0); }
-    void Run(int n, double dt = 0.006) { kt::RunSteps(supplies, n, dt); }
-    void Seconds(double s) { Run(static_cast<int>(s / 0.006 + 0.5)); }
-    // Sea-level air, level flight at vx m/s, yaw rate r rad/s.
-    static void Flight(double vx_ms, double r = 0.0) {
-        ed_fm_set_atmosphere(0.0, 288.15, 340.294, 1.225, 101325.0, 0.0, 0.0, 0.0);
-        ed_fm_set_current_state_body_axis(0, 0, 0, vx_ms, 0, 0, 0, 0, 0, 0, 0, 0, 0, -r, 0, 0,
-                                          0, 0, 0, 0);
-    }
     // Pressurises to the pump pressure p3, then stops the pump: pressure 1 drains, pressure 3
     // holds without brake use. Then selects emergency flaps with the lever at half, and
     // returns the flap position 7 s later.
@@ -46,11 +36,6 @@ protected:
         EXPECT_EQ(G_Params.hyd_pressure_3, p3);
         return controls.surfaces.flap_norm;
     }
-    static void Struts(double compression) {
-        double record[9] = {};
-        record[7] = compression;  // byte offset 56
-        for (int leg = 0; leg < 3; ++leg) ed_fm_suspension_feedback(leg, record);
-    }
 };
 
 TEST_F(ControlsStep, GearTravelsInLockstepAndTheHostReadsTheLegs) {
@@ -65,13 +50,15 @@ TEST_F(ControlsStep, GearTravelsInLockstepAndTheHostReadsTheLegs) {
     for (unsigned i : {2012u, 2013u, 2014u, 2022u, 2023u, 2024u})
         EXPECT_EQ(ed_fm_get_param(i), nose) << i;
     EXPECT_EQ(G_Params.right_leg, nose);
-    EXPECT_EQ(G_Params.flags[37], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagGearTransit], 1);
     Run(1);
     for (unsigned i : {2002u, 2012u, 2013u, 2014u, 2022u, 2023u, 2024u})
         EXPECT_EQ(ed_fm_get_param(i), 1.0) << i;
     EXPECT_EQ(G_Params.nose_leg, 1.0);
-    EXPECT_EQ(G_Params.flags[37], 0);
-    EXPECT_EQ(G_Params.flags[38] + G_Params.flags[39] + G_Params.flags[40], 3);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagGearTransit], 0);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagNoseDown] + G_Params.flags[kestrum::kFlagLeftDown] +
+                  G_Params.flags[kestrum::kFlagRightDown],
+              3);
 }
 
 TEST_F(ControlsStep, TheHostReadsEachLegBrakeAndSurfaceFromItsOwnField) {
@@ -128,7 +115,7 @@ TEST_F(ControlsStep, TheLampPanelShowsTheGearFlagsOneStepLate) {
     gear.gear_handle = 1.0;
     Run(1);
     // The warning lights run before the gear update in the step: they still saw the legs up.
-    EXPECT_EQ(G_Params.flags[37], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagGearTransit], 1);
     EXPECT_EQ(standin::CockpitArg(120), 0.0f);
     Run(1);
     EXPECT_EQ(standin::CockpitArg(120), 1.0f);
@@ -196,12 +183,12 @@ TEST_F(ControlsStep, AfterAnEngineFailureTheTurbineKeepsTheStabilatorWorkingThro
 
 TEST_F(ControlsStep, EmergencyFlapsStayInWithPressureThreeAt1500) {
     EXPECT_EQ(EmergencyFlapsWithPressureThreeAt(1500.0), 0.0);
-    EXPECT_EQ(G_Params.flags[36], 0);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagFullFlaps], 0);
 }
 
 TEST_F(ControlsStep, EmergencyFlapsRunOnPressureThreeAlone) {
     EXPECT_EQ(EmergencyFlapsWithPressureThreeAt(1501.0), 1.0);
-    EXPECT_EQ(G_Params.flags[36], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagFullFlaps], 1);
     EXPECT_EQ(controls.surfaces.slat_norm, 0.0);  // the slats need utility hydraulics
 }
 
@@ -248,7 +235,7 @@ TEST_F(ControlsStep, LaunchBarPositionAndFlag45SwitchReachTheHost) {
     Seconds(1.0);
     ed_fm_set_draw_args_v2(args, 86);
     EXPECT_EQ(args[85], 1.0f);
-    EXPECT_EQ(G_Params.flags[34], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagLaunchBarLocked], 1);
     EXPECT_EQ(ed_fm_get_param(2122), 0.5);
 }
 
@@ -261,7 +248,7 @@ TEST_F(ControlsStep, SpeedBrakeSeesTheEquivalentAirspeedInKnots) {
     Flight(150.0);  // about 292 kt
     Seconds(3.0);
     EXPECT_EQ(controls.surfaces.speed_brake_norm, 1.0);
-    EXPECT_EQ(G_Params.flags[30], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagSpeedBrakeFull], 1);
 }
 
 TEST_F(ControlsStep, YawDamperAndRudderTrimNeedTheGenerator) {

@@ -30,17 +30,17 @@ TEST_F(SpeedBrake, ReachesFullExtensionIn2Point4Seconds) {
     sb.switch_position = 1.0;
     Run(2.35);
     EXPECT_DOUBLE_EQ(Degrees(), 58.75);
-    EXPECT_EQ(g.flags[29], 1);
-    EXPECT_EQ(g.flags[30], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagSpeedBrakeOut], 1);
+    EXPECT_EQ(g.flags[kestrum::kFlagSpeedBrakeFull], 0);
     Run(0.05);
     EXPECT_EQ(surfaces.speed_brake_norm, 1.0);
-    EXPECT_EQ(g.flags[30], 1);
+    EXPECT_EQ(g.flags[kestrum::kFlagSpeedBrakeFull], 1);
     EXPECT_EQ(standin::ExternalArg(500), 1.0f);
     sb.switch_position = -1.0;
     Run(2.4);
     EXPECT_EQ(surfaces.speed_brake_norm, 0.0);
-    EXPECT_EQ(g.flags[29], 0);
-    EXPECT_EQ(g.flags[30], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagSpeedBrakeOut], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagSpeedBrakeFull], 0);
     EXPECT_EQ(standin::ExternalArg(500), 0.0f);
 }
 
@@ -133,8 +133,8 @@ TEST_F(Flaps, HalfLeverGivesHalfFlapsAndFullSlats) {
     EXPECT_EQ(f.flap_target, 25.0);
     EXPECT_EQ(surfaces.flap_norm, 0.5);
     EXPECT_EQ(surfaces.flap_norm_copy, 0.5);
-    EXPECT_EQ(g.flags[35], 1);
-    EXPECT_EQ(g.flags[36], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagHalfFlaps], 1);
+    EXPECT_EQ(g.flags[kestrum::kFlagFullFlaps], 0);
     EXPECT_EQ(surfaces.slat_norm, 1.0);
     EXPECT_EQ(standin::ExternalArg(9), 0.5f);
     EXPECT_EQ(standin::ExternalArg(10), 0.5f);
@@ -192,7 +192,7 @@ TEST_F(Flaps, GatingByEachHydraulicSupply) {
         EXPECT_EQ(surfaces.flap_norm, c.flaps_norm);
         EXPECT_EQ(surfaces.flap_norm_copy, c.flaps_norm);
         EXPECT_EQ(surfaces.slat_norm, c.slats_norm);
-        EXPECT_EQ(g.flags[36], c.flaps_norm == 1.0 ? 1 : 0);
+        EXPECT_EQ(g.flags[kestrum::kFlagFullFlaps], c.flaps_norm == 1.0 ? 1 : 0);
     }
 }
 
@@ -223,8 +223,8 @@ TEST_F(Flaps, ArgumentEightFallsToZeroAtHalfFlapsAndStaysThere) {
     }
     EXPECT_EQ(surfaces.flap_norm, 1.0);
     EXPECT_EQ(standin::ExternalArg(8), 0.0f);
-    EXPECT_EQ(g.flags[36], 1);
-    EXPECT_EQ(g.flags[35], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagFullFlaps], 1);
+    EXPECT_EQ(g.flags[kestrum::kFlagHalfFlaps], 0);
 }
 
 TEST_F(Flaps, HalfFlapFlagBand) {
@@ -233,7 +233,7 @@ TEST_F(Flaps, HalfFlapFlagBand) {
         f.flap_actuator.current = norm * 50.0;
         f.flap_actuator.active = 0;
         Run(0.01);
-        EXPECT_EQ(g.flags[35], (norm >= 0.4 && norm <= 0.6) ? 1 : 0);
+        EXPECT_EQ(g.flags[kestrum::kFlagHalfFlaps], (norm >= 0.4 && norm <= 0.6) ? 1 : 0);
     }
 }
 

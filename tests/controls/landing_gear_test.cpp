@@ -195,7 +195,7 @@ TEST_F(Gear, SteeringGainModes) {
         EXPECT_EQ(gear.steering_angle, c.angle_command);
         Update(50);
         EXPECT_EQ(gear.steering_angle, c.angle_command);
-        EXPECT_EQ(g.flags[44], c.high_gain ? 1 : 0);
+        EXPECT_EQ(g.flags[kestrum::kFlagHighGainSteering], c.high_gain ? 1 : 0);
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "host_link/host_interface.h"
 #include "frame/aircraft.h"
 #include "host_link/global_params.h"
@@ -48,5 +50,31 @@ inline double EngineSpeedForPump(double pressure) {
     }
     return pct;
 }
+
+// A fixture for step tests on held supplies: sea-level air whose speed of sound agrees
+// with its pressure and density (the equivalent airspeed is then the body speed to the last
+// few bits), level flight, steps through the export.
+class SuppliedStep : public ::testing::Test {
+protected:
+    Supplies supplies;
+
+    void SetUp() override { Flight(0.0); }
+    void Run(int n, double dt = 0.006) { RunSteps(supplies, n, dt); }
+    void Seconds(double s) { Run(static_cast<int>(s / 0.006 + 0.5)); }
+    // Level flight at vx m/s with yaw rate r rad/s.
+    static void Flight(double vx_mps, double r = 0.0) {
+        ed_fm_set_atmosphere(0.0, 288.15, std::sqrt(1.4 * 101325.0 / 1.225), 1.225, 101325.0,
+                             0.0, 0.0, 0.0);
+        ed_fm_set_current_state_body_axis(0, 0, 0, vx_mps, 0, 0, 0, 0, 0, 0, 0, 0, 0, -r, 0, 0,
+                                          0, 0, 0, 0);
+    }
+    // Every strut at the given compression.
+    static void Struts(double compression) {
+        kestrum::SuspensionRecord record{};
+        record.values[kestrum::kStrutCompressionSlot] = compression;
+        for (int leg : {kestrum::kNoseLeg, kestrum::kRightMainLeg, kestrum::kLeftMainLeg})
+            ed_fm_suspension_feedback(leg, &record);
+    }
+};
 
 }  // namespace kt

@@ -64,7 +64,7 @@ struct RefEngine {
     double light_off_offset = 375.0;
     double light_off_temperature = 0.0;
     double exhaust_temperature = 20.0;
-    double fuel_flow = 0.0;
+    double fuel_flow_kgps = 0.0;
     double engine_speed = 0.0;
     double speed_target = 0.0;
     double speed_rate = 0.0;
@@ -179,7 +179,7 @@ void EngineUpdate(RefEngine& e, Tables& tab, const Inputs& in) {
                Clamp(1.0 - (h_thrust - 5000.0) / 30000.0 * 0.5, 0.5, 1.0) * 4.44822162825;
     e.scheduled_temperature = kestrum::Lookup1(tab.egt, n);
     MoveToward(e.exhaust_temperature, e.temperature_target, e.temperature_rate);
-    e.fuel_flow = kestrum::Lookup1(tab.fuel_flow, n) * 0.45359237 / 3600.0 *
+    e.fuel_flow_kgps = kestrum::Lookup1(tab.fuel_flow, n) * 0.45359237 / 3600.0 *
                   Clamp(1.0 - h / 40000.0 * 0.7335, 0.2665, 1.0);
     e.epr = kestrum::Lookup1(tab.epr, n);
     e.hpc_press = Clamp(e.epr / 2.35 * 165.0, 0.0, 165.0);
@@ -299,7 +299,7 @@ struct Reference {
         in.weight_on_wheels = weight_on_wheels;
         EngineUpdate(engine, tables, in);
         const double burn =
-            unlimited_fuel ? 0.0 : (engine.starter_fuel_flow + engine.fuel_flow) * dt;
+            unlimited_fuel ? 0.0 : (engine.starter_fuel_flow + engine.fuel_flow_kgps) * dt;
         fuel_kg = burn > fuel_kg ? 0.0 : fuel_kg - burn;
         ElectricalUpdate(electrical, dt, engine.engine_speed / 100.0);
     }
@@ -574,7 +574,7 @@ protected:
         Same("param 100 (N / 100)", fm().get_param(100), e.engine_speed / 100.0);
         Same("param 101 (N1 / 100)", fm().get_param(101), e.n1 / 100.0);
         Same("param 112 (exhaust temperature)", fm().get_param(112), e.exhaust_temperature);
-        Same("param 113 (fuel flow)", fm().get_param(113), e.fuel_flow);
+        Same("param 113 (fuel flow)", fm().get_param(113), e.fuel_flow_kgps);
         Same("internal fuel", fm().get_internal_fuel(), ref.fuel_kg);
         Same("DC voltage A", g().dc_voltage_a, ref.electrical.dc_a);
         Same("DC voltage B", g().dc_voltage_b, ref.electrical.dc_b);

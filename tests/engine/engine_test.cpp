@@ -77,8 +77,8 @@ protected:
     }
 
     // An air start by windmilling at the given true airspeed, left running at idle.
-    void RunInFlight(double tas_ms) const {
-        plugin.BodyState(tas_ms, 0.0, 0.0);
+    void RunInFlight(double tas_mps) const {
+        plugin.BodyState(tas_mps, 0.0, 0.0);
         Command(kEngineSwitch, 0.5f);
         ASSERT_GT(StepUntil([&] { return N() > 50.0; }, Updates(90.0)), 0);
         Step(Updates(10.0));
@@ -107,10 +107,10 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     Command(kStarterButton, 1.0f);
     Step(2636);
     EXPECT_LT(S(), 87.0);
-    EXPECT_EQ(g().flags[42], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagStarterReady], 0);
     Step();
     EXPECT_EQ(S(), 87.0);
-    EXPECT_EQ(g().flags[42], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagStarterReady], 1);
     EXPECT_EQ(standin::Number("GTS_RPM"), 87.0);
     EXPECT_DOUBLE_EQ(fm().get_param(14), 0.87 * 136.0 / 3600.0);
 
@@ -118,7 +118,7 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     Step(Updates(5.0));
     EXPECT_EQ(S(), 87.0);
     EXPECT_EQ(N(), 0.0);
-    EXPECT_EQ(g().flags[43], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagStarterAndFan], 0);
 
     // The start position takes the starter to 100 %; the engine motors toward 22 %, and
     // with the fuel off it does not light.
@@ -137,10 +137,10 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
     EXPECT_NEAR(N(), 22.0, 1e-9);
     EXPECT_NEAR(N1(), 22.0 / 40.0 * 92.0, 1e-9);
     EXPECT_LE(Egt(), 20.0);
-    EXPECT_EQ(g().flags[43], 1);  // N1 above 10 with the starter engaged
-    EXPECT_EQ(g().flags[5], 1);
-    EXPECT_EQ(g().flags[18], 1);
-    EXPECT_EQ(g().flags[19], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagStarterAndFan], 1);  // N1 above 10 with the starter engaged
+    EXPECT_EQ(g().flags[kestrum::kFlagEngineSpeedLowWarning], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagEngineSpeedLowCaution], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagN1Low], 0);
     EXPECT_EQ(g().engine_speed, N());
 
     // Fuel on at IDLE: light-off, then 2 %/s toward 55 % with the exhaust heating toward
@@ -166,12 +166,12 @@ TEST_F(EngineTest, GroundStartFromStarterToIdle) {
                      fuel - (fm().get_param(14) + fm().get_param(113)) * kDt);
     Step(Updates(10.0));
     EXPECT_EQ(S(), 0.0);
-    EXPECT_EQ(g().flags[42], 0);
-    EXPECT_EQ(g().flags[43], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagStarterReady], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagStarterAndFan], 0);
     EXPECT_NEAR(N(), 52.5 + 40.0 / 80.0 * 7.5, 1e-9);
     // engine_egt at 56.25 %: a quarter of the way from 276 deg C at 55 % to 290 at 60 %.
     EXPECT_NEAR(Egt(), 276.0 + 0.25 * 14.0, 1e-9);
-    EXPECT_EQ(g().flags[5], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagEngineSpeedLowWarning], 0);
     EXPECT_GT(fm().get_param(113), 0.0);
     EXPECT_EQ(fm().get_param(115), 1.0);
 }

@@ -69,9 +69,9 @@ TEST_P(TemperatureFlags, SetAbove650And669And700) {
     r.MotorAt(c.egt_c);
     r.Update();
     ASSERT_EQ(r.engine.core.egt_c, c.egt_c);
-    EXPECT_EQ(r.g.flags[4], c.flag4);
-    EXPECT_EQ(r.g.flags[0], c.flag0);
-    EXPECT_EQ(r.g.flags[17], c.flag17);
+    EXPECT_EQ(r.g.flags[kestrum::kFlagEngineLimit], c.flag4);
+    EXPECT_EQ(r.g.flags[kestrum::kFlagEgtWarning], c.flag0);
+    EXPECT_EQ(r.g.flags[kestrum::kFlagEgtCaution], c.flag17);
     EXPECT_EQ(standin::Number("ENGINE_EGT"), c.egt_c);
 }
 
@@ -344,7 +344,7 @@ TEST(EngineUpdate, StarterFlagsFromTheSpeedBeforeTheUpdate) {
         r.Update();
         EXPECT_EQ(r.engine.starter.ready, c.ready) << c.speed << " to " << c.target;
         EXPECT_EQ(r.engine.starter.engaged, c.engaged) << c.speed << " to " << c.target;
-        EXPECT_EQ(r.g.flags[42], c.flag42) << c.speed << " to " << c.target;
+        EXPECT_EQ(r.g.flags[kestrum::kFlagStarterReady], c.flag42) << c.speed << " to " << c.target;
     }
 }
 
@@ -365,7 +365,7 @@ TEST(EngineUpdate, IgnitionIndicationFromBeforeTheUpdate) {
         r.Update();
         ASSERT_EQ(r.engine.core.n1, 0.0);
         ASSERT_FALSE(r.engine.starter.engaged);
-        EXPECT_EQ(r.g.flags[43], c.flag43) << c.n1 << " " << c.engaged;
+        EXPECT_EQ(r.g.flags[kestrum::kFlagStarterAndFan], c.flag43) << c.n1 << " " << c.engaged;
     }
 }
 
@@ -440,9 +440,9 @@ TEST(StepGearFlag, AllLegsDownAndLocked) {
         CleanHost clean;
         auto a = std::make_unique<kestrum::Aircraft>();
         G_Params = Global_Params{};
-        a->air.density = 1.225;
+        a->air.density_kgm3 = 1.225;
         a->air.ambient_pressure_pa = 101325.0;
-        a->air.speed_of_sound = 340.294;
+        a->air.speed_of_sound_mps = 340.294;
         a->gear.nose.position = c.nose;
         a->gear.left.position = c.left;
         a->gear.right.position = c.right;
@@ -465,9 +465,9 @@ protected:
     // is given.
     void Run(double n, double throttle, double altitude_m = 0.0) {
         G_Params = Global_Params{};
-        a.air.density = 1.225;
+        a.air.density_kgm3 = 1.225;
         a.air.ambient_pressure_pa = 101325.0;
-        a.air.speed_of_sound = 340.294;
+        a.air.speed_of_sound_mps = 340.294;
         a.air.oat_k = 288.15;
         a.air.oat_c = 15.0;
         a.air.altitude_m = altitude_m;
@@ -522,7 +522,7 @@ TEST_F(StepAroundTheEngine, Flag10FromTheSpeedBeforeTheUpdate) {
         a.dispatcher.arming = c.armed;
         Run(c.n, 100.0);
         ASSERT_GT(a.engine.core.speed, 60.0);
-        EXPECT_EQ(G_Params.flags[10], c.flag10) << c.n << " " << c.armed;
+        EXPECT_EQ(G_Params.flags[kestrum::kFlagRunningUnarmed], c.flag10) << c.n << " " << c.armed;
     }
 }
 
@@ -542,15 +542,15 @@ TEST_F(StepAroundTheEngine, CabinPressurisedFromTheSpeedBeforeTheUpdate) {
 
 TEST_F(StepAroundTheEngine, BurnNeverTakesTheFuelBelowZero) {
     G_Params = Global_Params{};
-    a.air.density = 1.225;
+    a.air.density_kgm3 = 1.225;
     a.air.ambient_pressure_pa = 101325.0;
-    a.air.speed_of_sound = 340.294;
+    a.air.speed_of_sound_mps = 340.294;
     a.engine.core.speed = 60.0;  // about 0.08 kg/s, more than the 0.1 g aboard per step
     a.fuel.internal_kg = 1e-4;
     kestrum::SimulateStep(a, 0.006);
-    ASSERT_GT(a.engine.core.fuel_flow * 0.006, 1e-4);
+    ASSERT_GT(a.engine.core.fuel_flow_kgps * 0.006, 1e-4);
     EXPECT_EQ(a.fuel.internal_kg, 0.0);
-    EXPECT_EQ(G_Params.flags[15], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagLowFuel], 1);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ using kestrum::AirData;
 void Still(AirData& air, double tas, double a, double rho, double p) {
     air.airspeed_x = tas;
     air.airspeed_y = air.airspeed_z = 0.0;
-    air.speed_of_sound = a;
-    air.density = rho;
+    air.speed_of_sound_mps = a;
+    air.density_kgm3 = rho;
     air.ambient_pressure_pa = p;
     air.oat_k = 288.15;
 }
@@ -25,10 +25,10 @@ TEST(AirData, SeaLevelEquivalentAirspeedIsTheTrueAirspeed) {
     kestrum::Global_Params g{};
     Still(air, 100.0, 340.294, 1.225, 101325.0);
     kestrum::UpdateAirData(air, g);
-    EXPECT_DOUBLE_EQ(air.tas_ms, 100.0);
+    EXPECT_DOUBLE_EQ(air.tas_mps, 100.0);
     EXPECT_DOUBLE_EQ(air.mach, 100.0 / 340.294);
     EXPECT_DOUBLE_EQ(air.dynamic_pressure_pa, 0.5 * 1.225 * 100.0 * 100.0);
-    EXPECT_NEAR(air.eas_ms, 100.0, 0.01);
+    EXPECT_NEAR(air.eas_mps, 100.0, 0.01);
     EXPECT_NEAR(air.eas_kt, 100.0 * 1.943844, 0.02);
 }
 
@@ -37,7 +37,7 @@ TEST(AirData, EquivalentAirspeedScalesWithTheRootOfTheDensityRatio) {
     kestrum::Global_Params g{};
     Still(air, 100.0, std::sqrt(1.4 * 50000.0 / 0.6125), 0.6125, 50000.0);
     kestrum::UpdateAirData(air, g);
-    EXPECT_NEAR(air.eas_ms, 100.0 * std::sqrt(0.5), 0.05);
+    EXPECT_NEAR(air.eas_mps, 100.0 * std::sqrt(0.5), 0.05);
 }
 
 TEST(AirData, MachKeepsItsValueWhileTheSpeedOfSoundIsZero) {
@@ -51,14 +51,14 @@ TEST(AirData, MachKeepsItsValueWhileTheSpeedOfSoundIsZero) {
     kestrum::UpdateAirData(air, g);
     EXPECT_EQ(air.mach, mach);
     EXPECT_EQ(air.total_pressure_pa, pt);  // from the old Mach
-    EXPECT_DOUBLE_EQ(air.tas_ms, 50.0);
+    EXPECT_DOUBLE_EQ(air.tas_mps, 50.0);
 }
 
 TEST(AirData, NoAtmosphereGivesNanAndNoCrash) {
     AirData air;
     kestrum::Global_Params g{};
     kestrum::UpdateAirData(air, g);  // everything zero: 0/0 under IEEE arithmetic
-    EXPECT_TRUE(std::isnan(air.eas_ms));
+    EXPECT_TRUE(std::isnan(air.eas_mps));
     EXPECT_EQ(air.mach, 0.0);
 }
 

@@ -18,22 +18,10 @@ namespace {
 using kestrum::g_aircraft;
 using kt::EngineSpeedForPump;
 
-class FrameStep : public ::testing::Test {
+class FrameStep : public kt::SuppliedStep {
 protected:
-    kt::Supplies supplies;
     kestrum::Positioner& positioner = g_aircraft.positioner;
     kestrum::Hydraulics& hydraulics = g_aircraft.hydraulics;
-
-    void SetUp() override { Flight(0.0); }
-    void Run(int n, double dt = 0.006) { kt::RunSteps(supplies, n, dt); }
-    // Sea-level air whose speed of sound agrees with its pressure and density, level flight
-    // at vx m/s: the equivalent airspeed is then vx to the last few bits.
-    static void Flight(double vx_ms) {
-        ed_fm_set_atmosphere(0.0, 288.15, std::sqrt(1.4 * 101325.0 / 1.225), 1.225, 101325.0,
-                             0.0, 0.0, 0.0);
-        ed_fm_set_current_state_body_axis(0, 0, 0, vx_ms, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                          0, 0, 0, 0);
-    }
 };
 
 TEST_F(FrameStep, PositionerRetractsOnlyAbove1500OfPressureOne) {
@@ -42,7 +30,7 @@ TEST_F(FrameStep, PositionerRetractsOnlyAbove1500OfPressureOne) {
     Run(200);  // 1.2 s: extended at 1 per second, with or without pressure
     ASSERT_EQ(G_Params.hyd_pressure_1, 1500.0);
     EXPECT_EQ(positioner.position, 1.0);
-    EXPECT_EQ(G_Params.flags[9], 0);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagPositionerTransit], 0);
 
     positioner.positioner_switch = 0;  // exactly 1500: it stays out
     Run(100);
@@ -52,12 +40,12 @@ TEST_F(FrameStep, PositionerRetractsOnlyAbove1500OfPressureOne) {
     Run(100);  // 0.6 s at 1 per second
     ASSERT_GT(G_Params.hyd_pressure_1, 1500.0);
     EXPECT_NEAR(positioner.position, 0.4, 1e-9);
-    EXPECT_EQ(G_Params.flags[9], 1);
+    EXPECT_EQ(G_Params.flags[kestrum::kFlagPositionerTransit], 1);
 }
 
 TEST_F(FrameStep, AirDrivenTurbineRunsOnThisStepsDeploymentAndEquivalentAirspeed) {
     struct Case {
-        double deployment, eas_ms, dt, phase_before;
+        double deployment, eas_mps, dt, phase_before;
         double speed, phase_after;
     };
     // EAS x dt / 7 = 0.05 in the first row; 61 m/s and above give full speed. Without
@@ -70,12 +58,12 @@ TEST_F(FrameStep, AirDrivenTurbineRunsOnThisStepsDeploymentAndEquivalentAirspeed
         {0.5, 150.0, 0.007, 0.6, 0.0, 0.6},
     };
     for (const Case& c : cases) {
-        Flight(c.eas_ms);
+        Flight(c.eas_mps);
         hydraulics.turbine_deployment = c.deployment;
         hydraulics.turbine_phase = c.phase_before;
         hydraulics.turbine_speed = 1234.0;
         Run(1, c.dt);
-        EXPECT_NEAR(hydraulics.turbine_speed, c.speed, 1e-6) << c.deployment << " " << c.eas_ms;
+        EXPECT_NEAR(hydraulics.turbine_speed, c.speed, 1e-6) << c.deployment << " " << c.eas_mps;
         EXPECT_NEAR(hydraulics.turbine_phase, c.phase_after, 1e-9) << c.phase_before;
         EXPECT_EQ(standin::ExternalArg(61), static_cast<float>(hydraulics.turbine_phase));
     }

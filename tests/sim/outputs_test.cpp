@@ -29,11 +29,11 @@ TEST_F(PluginTest, FuelIsBoundedByTheCapacityOnly) {
 TEST_F(PluginTest, LowFuelFlagAndIndexAtTheThreshold) {
     fm().set_internal_fuel(158.7573295);
     plugin.Step();
-    EXPECT_EQ(g().flags[15], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagLowFuel], 1);
     EXPECT_EQ(fm().get_param(2121), 1.0);
     fm().set_internal_fuel(158.76);
     plugin.Step();
-    EXPECT_EQ(g().flags[15], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagLowFuel], 0);
 }
 
 TEST_F(PluginTest, DamageIsStoredForElements0To335AndRepairClearsIt) {

@@ -59,7 +59,7 @@ TEST_F(RunningEngine, CabinIsPressurisedAboveFiveThousandFeet) {
     Altitude(13000.0);
     plugin.Step();
     EXPECT_NEAR(CabinAltitude(), 13000.0 - 6096.0, 0.01);
-    EXPECT_EQ(g().flags[3], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagCabinAltitude], 0);
 }
 
 TEST_F(RunningEngine, BleedPressureFollowsTheEngineSpeed) {
@@ -67,7 +67,7 @@ TEST_F(RunningEngine, BleedPressureFollowsTheEngineSpeed) {
     const double n = g().engine_speed;  // the speed the step's bleed computation used
     const double k = std::fmin(1.0, std::fmax(0.0, (n - 30.0) / 35.0));
     EXPECT_DOUBLE_EQ(fm().get_param(2102), kSeaLevelPa * 0.3 * k);
-    EXPECT_EQ(g().flags[8], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagBleedLow], 0);
 
     fm().set_command(2004, -1.0f);  // full throttle
     plugin.Step(3000);
@@ -79,10 +79,10 @@ TEST_F(RunningEngine, EngineAboveSixtyWithoutArmingRaisesTheCaution) {
     fm().set_command(2004, -1.0f);
     plugin.Step(2000);
     ASSERT_GE(g().engine_speed, 60.0);
-    EXPECT_EQ(g().flags[10], 0);  // the hot start arms
+    EXPECT_EQ(g().flags[kestrum::kFlagRunningUnarmed], 0);  // the hot start arms
     fm().set_command(3072, 0.0f);
     plugin.Step();
-    EXPECT_EQ(g().flags[10], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagRunningUnarmed], 1);
 }
 
 TEST_F(RunningEngine, ThrustIsDrainedFirstThenTheAerodynamicRecordsNewestFirst) {

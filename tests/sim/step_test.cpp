@@ -55,17 +55,17 @@ TEST_F(PluginTest, UnpressurisedCabinFollowsTheAltitude) {
     fm().set_fc3_cockpit_draw_args_v2(args.data(), static_cast<int>(args.size()));
     EXPECT_FLOAT_EQ(args[313], static_cast<float>(3000.0 / 15240.0));
     EXPECT_EQ(fm().get_param(2131), 0.0);
-    EXPECT_EQ(g().flags[3], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagCabinAltitude], 0);
 
     fm().set_atmosphere(8000.0, 236.0, 308.0, 0.525, 35600.0, 0, 0, 0);
     plugin.Step();
-    EXPECT_EQ(g().flags[3], 1);  // cabin above 7467.6 m
+    EXPECT_EQ(g().flags[kestrum::kFlagCabinAltitude], 1);  // cabin above 7467.6 m
 }
 
 TEST_F(PluginTest, BleedPressureIsZeroWithTheSwitchOffAndRaisesTheFlag) {
     plugin.Step();
     EXPECT_EQ(fm().get_param(2102), 0.0);
-    EXPECT_EQ(g().flags[8], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagBleedLow], 1);
 }
 
 // A non-master instance copies the master's inputs from the outside-model arguments.
@@ -83,7 +83,7 @@ TEST_F(NonMaster, CanopyOpensAtHalfAUnitPerSecondAndStopsAt09) {
     standin::SetExternalArg(1004, 1.0f);
     plugin.Step(1, 1.0);
     EXPECT_DOUBLE_EQ(OutsideArgs()[38], 0.5f);
-    EXPECT_EQ(g().flags[11], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagCanopyOpen], 1);
     plugin.Step(10, 1.0);
     EXPECT_FLOAT_EQ(OutsideArgs()[38], 0.9f);
     std::vector<float> cockpit(10, 0.0f);
@@ -96,20 +96,20 @@ TEST_F(NonMaster, CanopyClosesOnceItsSwitchIsCleared) {
     standin::SetExternalArg(1004, 0.0f);
     plugin.Step(1, 1.0);
     EXPECT_FLOAT_EQ(OutsideArgs()[38], 0.4f);
-    EXPECT_EQ(g().flags[11], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagCanopyOpen], 1);
     plugin.Step(1, 1.0);
     EXPECT_EQ(OutsideArgs()[38], 0.0f);  // stops at the lower bound
-    EXPECT_EQ(g().flags[11], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagCanopyOpen], 0);
 }
 
 TEST_F(NonMaster, PositionerExtendsButNeedsUtilityPressureToRetract) {
     standin::SetExternalArg(1005, 1.0f);
     plugin.Step(1, 0.5);
     EXPECT_FLOAT_EQ(OutsideArgs()[25], 0.5f);
-    EXPECT_EQ(g().flags[9], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagPositionerTransit], 1);
     plugin.Step(1, 0.5);
     EXPECT_FLOAT_EQ(OutsideArgs()[25], 1.0f);
-    EXPECT_EQ(g().flags[9], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagPositionerTransit], 0);
     standin::SetExternalArg(1005, 0.0f);  // no hydraulic pressure: it stays out
     plugin.Step(5, 0.5);
     EXPECT_FLOAT_EQ(OutsideArgs()[25], 1.0f);
@@ -151,8 +151,8 @@ TEST_F(PluginTest, ANegativeFrameTimeLeavesTheCanopyAndPositionerAtRest) {
         fm().set_draw_args_v2(outside.data(), static_cast<int>(outside.size()));
         EXPECT_EQ(outside[38], 0.0f) << dt;
         EXPECT_EQ(outside[25], 0.0f) << dt;
-        EXPECT_EQ(g().flags[11], 0) << dt;
-        EXPECT_EQ(g().flags[9], 0) << dt;
+        EXPECT_EQ(g().flags[kestrum::kFlagCanopyOpen], 0) << dt;
+        EXPECT_EQ(g().flags[kestrum::kFlagPositionerTransit], 0) << dt;
     }
 }
 

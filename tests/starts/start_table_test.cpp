@@ -104,7 +104,7 @@ const Row kStartTable[] = {
     ROW(engine.starter.timer_s,                 X,       X,          X),
     ROW(engine.core.speed_target,               X,       X,          X),
     ROW(engine.core.ignition_boost,             X,       X,          X),
-    ROW(engine.core.fuel_flow,                  X,       X,          X),
+    ROW(engine.core.fuel_flow_kgps,             X,       X,          X),
     ROW(hydraulics.pressure1,                   3000,    3000,       0),
     ROW(hydraulics.pressure2,                   3000,    3000,       0),
     ROW(hydraulics.pressure3,                   3000,    3000,       2800),

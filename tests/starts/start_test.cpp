@@ -51,7 +51,7 @@ TEST_F(StartTest, ColdStartOpensTheCanopyAtOnceAndKeepsItOpen) {
     plugin.SeaLevelAtmosphere();
     plugin.Step(500);  // 3 s
     EXPECT_EQ(OutsideArg(38), 0.9f);
-    EXPECT_EQ(g().flags[11], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagCanopyOpen], 1);
 }
 
 TEST_F(StartTest, HotStartsCloseTheCanopyAtOnce) {
@@ -60,7 +60,7 @@ TEST_F(StartTest, HotStartsCloseTheCanopyAtOnce) {
         start();
         EXPECT_EQ(OutsideArg(38), 0.0f);
         plugin.Step();
-        EXPECT_EQ(g().flags[11], 0);
+        EXPECT_EQ(g().flags[kestrum::kFlagCanopyOpen], 0);
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(StartThenRun, ColdStartLeavesEverythingOff) {
     EXPECT_EQ(standin::CockpitArg(304), -2.625f);
     EXPECT_EQ(OutsideArg(38), 0.9f);
     for (int flag : {6, 7, 8, 11, 12}) EXPECT_EQ(g().flags[flag], 1) << "flag " << flag;
-    EXPECT_EQ(g().flags[16], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagTurbineOut], 0);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(ElectricalTest, NothingSwitchedOnLeavesTheBusDead) {
     EXPECT_FALSE(e.bus_powered);
     EXPECT_FALSE(e.essential_bus);
     EXPECT_EQ(Voltmeter(), -2.625);
-    EXPECT_EQ(g.flags[7], 1);
+    EXPECT_EQ(g.flags[kestrum::kFlagGeneratorOff], 1);
     EXPECT_EQ(g.dc_voltage_a, 0.0);
     EXPECT_EQ(standin::NumberWrites("ESS_SERV_BUS"), 1);
     EXPECT_EQ(standin::Number("ESS_SERV_BUS"), 0.0);
@@ -119,7 +119,7 @@ TEST_F(ElectricalTest, GeneratorComesOnLineAtFortyFivePercentExactly) {
         EXPECT_EQ(e.generator_voltage, c.online ? 28.0 : 0.0);
         EXPECT_EQ(g.dc_voltage_b, e.generator_voltage);
         EXPECT_EQ(standin::Number("GEN_BUS"), e.generator_voltage);
-        EXPECT_EQ(g.flags[7], c.online ? 0 : 1);
+        EXPECT_EQ(g.flags[kestrum::kFlagGeneratorOff], c.online ? 0 : 1);
     }
 }
 

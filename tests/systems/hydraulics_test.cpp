@@ -57,8 +57,8 @@ TEST_F(HydraulicsTest, PumpBringsPressureUpInOneSecond) {
     EXPECT_EQ(standin::CockpitArg(310), 0.75f);
     EXPECT_EQ(standin::CockpitArg(309), 0.75f);
     EXPECT_EQ(standin::CockpitArg(311), 0.75f);
-    EXPECT_EQ(g.flags[12], 0);
-    EXPECT_EQ(g.flags[6], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagHydraulicsCaution], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagHydraulicsWarning], 0);
 }
 
 TEST_F(HydraulicsTest, PumpPressureFollowsEngineSpeed) {
@@ -78,10 +78,10 @@ TEST_F(HydraulicsTest, PressureDecaysAt200PerSecondOnceTheEngineStops) {
     g.engine_speed = 0.0;
     Run(670);  // 1660: not below the warning level yet
     EXPECT_EQ(h.pressure1, 1660.0);
-    EXPECT_EQ(g.flags[12], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagHydraulicsCaution], 0);
     Update();
     EXPECT_EQ(h.pressure1, 1658.0);
-    EXPECT_EQ(g.flags[12], 1);
+    EXPECT_EQ(g.flags[kestrum::kFlagHydraulicsCaution], 1);
     Run(828);
     EXPECT_EQ(h.pressure1, 2.0);
     Update();  // 15 s in all
@@ -110,9 +110,9 @@ TEST_F(HydraulicsTest, TurbineDeploysOnAFailedPumpAndHoldsAfterItRecovers) {
     EXPECT_DOUBLE_EQ(h.turbine_deployment, 0.24);
     EXPECT_TRUE(h.deploy_request);
     EXPECT_TRUE(h.turbine_hold_latch);
-    EXPECT_EQ(g.flags[16], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagTurbineOut], 0);
     Run(2);
-    EXPECT_EQ(g.flags[16], 1);
+    EXPECT_EQ(g.flags[kestrum::kFlagTurbineOut], 1);
     EXPECT_EQ(standin::ExternalArg(60), static_cast<float>(h.turbine_deployment));
     Run(100);
     EXPECT_EQ(h.turbine_deployment, 1.0);
@@ -132,7 +132,7 @@ TEST_F(HydraulicsTest, TurbineDeploysOnAFailedPumpAndHoldsAfterItRecovers) {
     EXPECT_NEAR(h.turbine_deployment, 0.5, 1e-9);
     Run(60);
     EXPECT_EQ(h.turbine_deployment, 0.0);
-    EXPECT_EQ(g.flags[16], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagTurbineOut], 0);
 }
 
 TEST_F(HydraulicsTest, HeldTurbineRetractsOncePressure2FallsTo800) {
@@ -203,8 +203,8 @@ TEST_F(HydraulicsTest, LatchedPressure2SettlesAtTheTurbineSpeed) {
     Run(1000);
     EXPECT_EQ(h.pressure2, 1000.0);  // not pump + turbine
     EXPECT_EQ(h.pressure1, 3000.0);
-    EXPECT_EQ(g.flags[12], 1);
-    EXPECT_EQ(g.flags[6], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagHydraulicsCaution], 1);
+    EXPECT_EQ(g.flags[kestrum::kFlagHydraulicsWarning], 0);
 
     // Without the latch it rises again toward the pump plus turbine; above the pump the
     // decay takes it back to 3000, so it stays within one rise step of 3000.
@@ -277,12 +277,12 @@ TEST_F(HydraulicsTest, Flag6NeedsAllThreeLowPressures) {
     h.pressure1 = h.pressure2 = 1000.0;
     h.pressure4 = 900.0;
     Update();  // pressure 4 at 898
-    EXPECT_EQ(g.flags[6], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagHydraulicsWarning], 0);
     Run(49);   // 800
     EXPECT_EQ(h.pressure4, 800.0);
-    EXPECT_EQ(g.flags[6], 0);
+    EXPECT_EQ(g.flags[kestrum::kFlagHydraulicsWarning], 0);
     Update();
-    EXPECT_EQ(g.flags[6], 1);
+    EXPECT_EQ(g.flags[kestrum::kFlagHydraulicsWarning], 1);
 }
 
 // The air-driven turbine: its speed from the equivalent airspeed while it is deployed

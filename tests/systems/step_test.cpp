@@ -14,7 +14,7 @@ TEST_F(PluginTest, StepRunsTheElectricsOfADarkAircraft) {
     EXPECT_EQ(standin::NumberWrites("ESS_SERV_BUS"), 1);
     EXPECT_EQ(standin::NumberWrites("GEN_BUS"), 1);
     EXPECT_EQ(standin::CockpitArg(304), -2.625f);
-    EXPECT_EQ(g().flags[7], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagGeneratorOff], 1);
     EXPECT_EQ(g().dc_voltage_a, 0.0);
     // The exterior lights are sent every step, dark without power.
     for (int arg : {189, 190, 191, 192, 193, 195}) {
@@ -35,13 +35,13 @@ TEST_F(PluginTest, AirDrivenTurbineHoldsPressure2AfterAnEngineFailureInFlight) {
     fm().set_command(3019, 0.0f);  // engine switch off: the engine winds down to windmilling
     plugin.Step(5000);             // 30 s
     EXPECT_LT(g().engine_speed, 27.5);  // pump below 1500
-    EXPECT_EQ(g().flags[16], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagTurbineOut], 1);
     EXPECT_EQ(standin::ExternalArg(60), 1.0f);
     // Pressure 1 has fallen to the windmilling pump; the turbine holds pressure 2 up.
     EXPECT_NEAR(g().hyd_pressure_1, g().engine_speed / 55.0 * 3000.0, 1e-6);
     EXPECT_GE(g().hyd_pressure_2, 3000.0);
-    EXPECT_EQ(g().flags[12], 1);
-    EXPECT_EQ(g().flags[6], 0);
+    EXPECT_EQ(g().flags[kestrum::kFlagHydraulicsCaution], 1);
+    EXPECT_EQ(g().flags[kestrum::kFlagHydraulicsWarning], 0);
     // The turbine turns: its animation phase moves every step.
     const float phase = standin::ExternalArg(61);
     plugin.Step();

@@ -1,0 +1,27 @@
+-- A radio's own script: SetupRadio switches on the communicator of the radio whose script
+-- calls it (the device GetSelf() answers). It connects no bus and lists nothing for PTT, so
+-- it suits a radio that another script feeds and lists, or one that only listens.
+--
+--     lua5.1 examples/own_radio.lua
+
+if not os.getenv("LUA_CPATH") then  -- desk: the build beside this folder (see radios.lua)
+  local folder = (arg and arg[0] or ""):match("^(.*)[/\\]") or "."
+  package.cpath = folder .. "/../build/lib/?.so;" .. package.cpath
+end
+local host = require("StandinHost")
+require("Tolvane")
+
+devices = { ELECTRIC_SYSTEM = 1, INTERCOM = 2, UHF_RADIO = 3, ADF_RECEIVER = 5 }
+host.add_device(devices.ELECTRIC_SYSTEM, "electric_system")
+host.add_device(devices.INTERCOM, "intercom")
+host.add_device(devices.UHF_RADIO, "radio")
+
+print("-- the UHF radio's script")
+host.run_as(devices.UHF_RADIO)
+host.show(Tolvane.SetupRadio)  -- takes no arguments and returns nothing
+host.print_radio(devices.UHF_RADIO)  -- on, receiving, transmitting, powered; no bus
+host.show(Tolvane.PTT, 1)      -- nothing listed: out of range
+
+print("-- the same call from the script of a device the host does not know")
+host.run_as(devices.ADF_RECEIVER)
+host.show(Tolvane.SetupRadio)  -- the pilot sees why; still nothing returned
