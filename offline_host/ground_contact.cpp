@@ -21,9 +21,12 @@ struct TyreLoad {
     double slide_limit_long_m = 0.0, slide_limit_side_m = 0.0;
 };
 
-// r: the attitude as a matrix, the same for the three legs.
-TyreLoad EvaluateTyre(const AircraftDefinition& def, const GearFrame::Leg& g, const BodyState& s,
-                      const Mat3& r, const LegContact& held, int leg) {
+// r: the attitude as a matrix, the same for the three legs. Inlined into each caller, so
+// that the integration stages do not compute what only the settling reads.
+[[gnu::always_inline]] inline TyreLoad EvaluateTyre(const AircraftDefinition& def,
+                                                   const GearFrame::Leg& g, const BodyState& s,
+                                                   const Mat3& r, const LegContact& held,
+                                                   int leg) {
     TyreLoad t;
     const LegDefinition& d = def.legs[leg];
     if (!g.down) return t;
