@@ -15,6 +15,7 @@
 
 #include "offline_host/flight.h"
 #include "offline_host/report.h"
+#include "offline_host/run_record.h"
 
 extern char** environ;
 
@@ -36,7 +37,8 @@ const char* const kUsage =
     "  --sample S        time-series period in seconds (overrides the scenario)\n"
     "  --channels LIST   the time series' columns, comma-separated (default: all; the\n"
     "                    plots need the default)\n"
-    "  --no-plots        write the CSV only\n"
+    "  --no-plots        no plots\n"
+    "  --no-page         no replay page (NAME.html)\n"
     "  --quiet           no progress line\n"
     "  --list            list the built-in scenarios\n";
 
@@ -63,12 +65,8 @@ std::string ScenarioPath(const std::string& arg) {
     return DataDir() + "/scenarios/" + arg + ".scn";
 }
 
-int RunPlots(const std::string& csv, const std::string& out_dir, const std::string& prefix) {
-    // The system interpreter carries the distribution's plotting package.
-    const std::string python = Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string script = DataDir() + "/plot.py";
-    const char* argv[] = {python.c_str(), script.c_str(), csv.c_str(), out_dir.c_str(),
-                          prefix.c_str(), nullptr};
+// Runs a program to its end; its exit status, -1 when it could not run or was killed.
+int RunProgram(const char* const* argv) {
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) !=
         0)
@@ -78,12 +76,28 @@ int RunPlots(const std::string& csv, const std::string& out_dir, const std::stri
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int RunPlots(const std::string& csv, const std::string& out_dir, const std::string& prefix) {
+    // The system interpreter carries the distribution's plotting package.
+    const std::string python = Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string script = DataDir() + "/plot.py";
+    const char* argv[] = {python.c_str(), script.c_str(), csv.c_str(), out_dir.c_str(),
+                          prefix.c_str(), nullptr};
+    return RunProgram(argv);
+}
+
+// NAME.html beside the CSV, from the CSV, NAME_events.csv and NAME_summary.txt.
+int RunReplayPage(const std::string& csv) {
+    const std::string script = std::string(OFFLINE_HOST_REPLAY_DIR) + "/make_page.mjs";
+    const char* argv[] = {"node", script.c_str(), csv.c_str(), nullptr};
+    return RunProgram(argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string scenario_arg = "default", out_dir = "out", aircraft_arg, plugin_path, channels;
     double duration = -1.0, sample = -1.0;
-    bool plots = true, quiet = false;
+    bool plots = true, page = true, quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -110,6 +124,7 @@ int main(int argc, char** argv) {
         else if (a == "--sample") sample = seconds("a positive number of seconds");
         else if (a == "--channels") channels = value("a list of channel names");
         else if (a == "--no-plots") plots = false;
+        else if (a == "--no-page") page = false;
         else if (a == "--quiet") quiet = true;
         else if (a == "--help" || a == "-h") { std::fputs(kUsage, stdout); return 0; }
         else if (a == "--list") {
@@ -202,6 +217,21 @@ int main(int argc, char** argv) {
     char where[PATH_MAX];
     std::printf("\nOutputs in %s\nTime series: %s\n",
                 realpath(out_dir.c_str(), where) ? where : out_dir.c_str(), csv_path.c_str());
+    const std::string stem = out_dir + "/" + prefix;
+    if (!offline::WriteEvents(stem + "_events.csv", flight, error) ||
+        !offline::WriteSummary(stem + "_summary.txt", flight, wall_s, error)) {
+        std::fprintf(stderr, "offline_host: %s\n", error.c_str());
+        return 1;
+    }
+    if (page) {
+        std::fflush(stdout);
+        const int rc = RunReplayPage(csv_path);
+        if (rc != 0) {
+            std::fprintf(stderr, "offline_host: the replay page failed (status %d)\n", rc);
+            return 1;
+        }
+        std::printf("Replay page: %s.html\n", stem.c_str());
+    }
     if (plots && channels.empty()) {
         std::fflush(stdout);
         const int rc = RunPlots(csv_path, out_dir, prefix);

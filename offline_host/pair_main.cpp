@@ -33,7 +33,8 @@ const char* const kUsage =
     "  --plugin FILE     the plug-in both instances fly (default: Kestrum.so beside the program)\n"
     "  --duration S      fly S seconds at most (overrides the scenario)\n"
     "  --sample S        time-series period in seconds (overrides the scenario)\n"
-    "  --no-plots        write the CSVs only\n"
+    "  --no-plots        no plots\n"
+    "  --no-page         no replay pages (NAME_master.html, NAME_follower.html)\n"
     "the link from the master to the follower:\n"
     "  --latency N       each update arrives N frames late (default 0)\n"
     "  --jitter N        and up to N frames later still, at random (default 0)\n"
@@ -73,7 +74,7 @@ std::string SelfPath() {
 struct Options {
     std::string scenario_arg = "multiplayer", out_dir = "out", aircraft_arg, plugin_path;
     double duration = -1.0, sample = -1.0;
-    bool plots = true;
+    bool plots = true, page = true;
     LinkFaults faults;
     int kill_role = -1;
     double kill_at_s = 0.0;
@@ -112,6 +113,7 @@ Options Parse(int argc, char** argv) {
         else if (a == "--sample")
             o.sample = Number(a, pass(value("seconds")), 1e-3, 1e7, "a positive time in s");
         else if (a == "--no-plots") o.plots = false;
+        else if (a == "--no-page") o.page = false;
         else if (a == "--latency")
             o.faults.latency_frames = static_cast<int>(
                 Number(a, value("frames"), 0, kMaxLatencyFrames, "a whole number of frames", true));
@@ -150,10 +152,8 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-int RunPlots(const std::vector<std::string>& args) {
-    const std::string python = Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    std::vector<std::string> all = {python};
-    all.insert(all.end(), args.begin(), args.end());
+// Runs a program to its end; its exit status, -1 when it could not run or was killed.
+int RunProgram(std::vector<std::string> all) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -162,6 +162,13 @@ int RunPlots(const std::vector<std::string>& args) {
     int status = 0;
     if (waitpid(pid, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunPlots(const std::vector<std::string>& args) {
+    const std::string python = Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    std::vector<std::string> all = {python};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(all);
 }
 
 }  // namespace
@@ -267,6 +274,18 @@ int main(int argc, char** argv) {
         if (failed != 0) {
             std::fprintf(stderr, "offline_pair: the plots failed\n");
             return 1;
+        }
+    }
+    if (o.page) {
+        // Each instance's page, from its time series and summary (replay/make_page.mjs).
+        for (Role role : {Role::Master, Role::Follower}) {
+            const std::string csv = files(role).csv;
+            if (RunProgram({"node", std::string(OFFLINE_HOST_REPLAY_DIR) + "/make_page.mjs",
+                            csv}) != 0) {
+                std::fprintf(stderr, "offline_pair: the replay page of %s failed\n", csv.c_str());
+                return 1;
+            }
+            std::printf("Replay page: %s.html\n", csv.substr(0, csv.size() - 4).c_str());
         }
     }
     return 0;

@@ -1,6 +1,9 @@
 // The plug-in boundary: the exported record's layout, the exports and the registry.
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "tests/support/plugin.h"
@@ -40,6 +43,26 @@ TEST(GlobalParamsLayout, MatchesTheHostVisibleRecord) {
 TEST_F(PluginTest, GlobalParamsIsExportedAndZeroAtLoad) {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&g());
     for (std::size_t i = 0; i < sizeof(kestrum::Global_Params); ++i) ASSERT_EQ(bytes[i], 0) << i;
+}
+
+// The dynamic symbol table of Kestrum.so holds exactly the entry points of the one list in
+// host_link/host_interface.h and G_Params (the Windows build's check reads the same list).
+TEST(Exports, TheLibraryDefinesExactlyTheListedEntryPointsAndGParams) {
+    const std::string command = std::string("nm -D --defined-only ") + KESTRUM_PLUGIN_PATH;
+    FILE* nm = popen(command.c_str(), "r");
+    ASSERT_NE(nm, nullptr);
+    std::set<std::string> exported;
+    char line[512];
+    while (std::fgets(line, sizeof line, nm) != nullptr) {
+        char kind[8], name[400];
+        if (std::sscanf(line, "%*s %7s %399s", kind, name) == 2) exported.insert(name);
+    }
+    ASSERT_EQ(pclose(nm), 0) << command;
+    std::set<std::string> listed(std::begin(kestrum::kHostExportNames),
+                                 std::end(kestrum::kHostExportNames));
+    listed.insert(kestrum::kGlobalParamsName);
+    EXPECT_EQ(listed.size(), 41u);
+    EXPECT_EQ(exported, listed);
 }
 
 TEST_F(PluginTest, ExportsNothingButTheHostEntryPoints) {
