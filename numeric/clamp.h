@@ -19,6 +19,13 @@ inline double Fmin(double a, double b) {
 
 // min(hi, max(lo, x)), arranged so that a NaN x gives lo. Both comparisons go through
 // Fmin/Fmax: a clamp written as two plain comparisons would give -0 where this gives +0.
-inline double Clamp(double x, double lo, double hi) { return Fmin(hi, Fmax(lo, x)); }
+inline double Clamp(double x, double lo, double hi) {
+    // With all three ordered (the ends are mostly constants, so one test remains) the two
+    // steps are plain selections.
+    if (__builtin_expect(std::isunordered(x, x) || std::isunordered(lo, hi), 0))
+        return Fmin(hi, Fmax(lo, x));
+    const double t = lo > x ? lo : x;
+    return hi < t ? hi : t;
+}
 
 }  // namespace kestrum
