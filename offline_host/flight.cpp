@@ -107,7 +107,8 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     course_sin_ = std::sin(def_.runway.heading_deg / kDegPerRad);
     flags_shown_ = false;
     if (!link_.Load(plugin_path, error)) return false;
-    standin::SetLogging(false);
+    // The offline host reads only values back from its stand-in, never counts or the log.
+    standin::SetRecording(false);
     const PluginApi& fm = link_.api();
     fm.set_plugin_data_install_path(".");
 
