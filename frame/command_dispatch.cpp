@@ -370,4 +370,12 @@ void DispatchCommand(Aircraft& a, Global_Params& g, int command, float value) {
     RunCommand(c);
 }
 
+bool HandlesCommand(int command) {
+    for (const DeviceRow& row : kDeviceRows)
+        if (row.command == command) return true;
+    for (const CommandRow& row : kCommandRows)
+        if (row.command == command) return true;
+    return false;
+}
+
 }  // namespace kestrum

@@ -20,4 +20,7 @@ CommandValue DecodeCommandValue(float value);
 
 void DispatchCommand(Aircraft& a, Global_Params& g, int command, float value);
 
+// Whether any handler answers the command number (on some panel or by number alone).
+bool HandlesCommand(int command);
+
 }  // namespace kestrum

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "offline_host/suggest.h"
+
 namespace offline {
 
 namespace {
@@ -23,6 +25,7 @@ bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, Pars
     RunwayDefinition& rw = a.runway;
     const Key keys[] = {
         {"empty_mass_kg", 1, {&a.empty_mass_kg}, true},
+        {"max_fuel_kg", 1, {&a.max_fuel_kg}, true},
         {"cg_m", 3, {&a.cg_m.x, &a.cg_m.y, &a.cg_m.z}},
         {"inertia_kgm2", 3, {&a.inertia_kgm2.x, &a.inertia_kgm2.y, &a.inertia_kgm2.z}, true},
         {"rolling_friction", 1, {&a.rolling_friction}},
@@ -38,8 +41,8 @@ bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, Pars
         {"runway_elevation_m", 1, {&rw.elevation_m}},
     };
     constexpr int kKeys = sizeof keys / sizeof keys[0];
-    bool seen[kKeys] = {};
-    bool leg_seen[kLegCount] = {};
+    int seen[kKeys] = {};  // the line each key was given on
+    int leg_seen[kLegCount] = {};
     for (const TextLine& line : lines) {
         const std::string& word = line.words[0];
         if (word == "leg") {
@@ -58,27 +61,41 @@ bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, Pars
                 return Fail(err, path, line.number,
                             "expected the end of the line after the damping");
             const int n = static_cast<int>(number);
+            if (leg_seen[n])
+                return Fail(err, path, line.number,
+                            "'leg " + std::to_string(n) + "' given twice (first on line " +
+                                std::to_string(leg_seen[n]) + ")");
             a.legs[n] = {{v[0], v[1], v[2]}, v[3], v[4], v[5]};
-            leg_seen[n] = true;
+            leg_seen[n] = line.number;
             continue;
         }
         int k = 0;
         while (k < kKeys && word != keys[k].name) ++k;
-        if (k == kKeys)
-            return Fail(err, path, line.number, "unknown key '" + word + "'");
+        if (k == kKeys) {
+            const char* names[kKeys + 2];
+            for (int i = 0; i < kKeys; ++i) names[i] = keys[i].name;
+            names[kKeys] = "leg";
+            names[kKeys + 1] = nullptr;
+            return Fail(err, path, line.number,
+                        "unknown key " + Quoted(word) + DidYouMean(word, names));
+        }
+        if (seen[k])
+            return Fail(err, path, line.number,
+                        "'" + word + "' given twice (first on line " + std::to_string(seen[k]) +
+                            ")");
         for (int i = 0; i < keys[k].count; ++i) {
             const std::size_t at = 1 + static_cast<std::size_t>(i);
             if (!NumberAt(line, at, "a number", *keys[k].values[i], path, err)) return false;
             if (keys[k].positive && !(*keys[k].values[i] > 0.0))
                 return Fail(err, path, line.number,
                             std::string("expected a positive number after ") + keys[k].name +
-                                ", found '" + line.words[at] + "'");
+                                ", found " + Quoted(line.words[at]));
         }
         if (line.words.size() > static_cast<std::size_t>(1 + keys[k].count))
             return Fail(err, path, line.number,
                         std::string("expected ") + std::to_string(keys[k].count) +
                             " number(s) after " + keys[k].name);
-        seen[k] = true;
+        seen[k] = line.number;
     }
     for (int k = 0; k < kKeys; ++k)
         if (!seen[k]) return Fail(err, path, 0, std::string("missing key '") + keys[k].name + "'");

@@ -29,6 +29,7 @@ struct RunwayDefinition {
 
 struct AircraftDefinition {
     double empty_mass_kg = 0.0;  // everything but the internal fuel
+    double max_fuel_kg = 0.0;    // what the internal tanks hold
     Vec3 cg_m;                   // centre of gravity, plug-in body frame
     Vec3 inertia_kgm2;           // about body x (roll), y (yaw), z (pitch) at the start
     LegDefinition legs[kLegCount];

@@ -7,6 +7,7 @@
 
 #include "host_link/host_contract.h"
 #include "offline_host/atmosphere.h"
+#include "offline_host/trim.h"
 #include "standin_host/standin.h"
 
 namespace offline {
@@ -64,6 +65,8 @@ constexpr AxisBinding kAxisBindings[] = {
     {&PilotControls::brakes, false, ModeGroup::All},
 };
 
+const char* const kAxisNames[] = {"pitch", "roll", "yaw", "throttle"};
+
 constexpr double kMinAirflowMps = 0.5;
 constexpr double kLightOffEgtC = 150.0;
 constexpr double kRunningSpeedPct = 50.0;
@@ -85,11 +88,14 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     last_rate_ = Vec3{};
     autopilot_ = Autopilot{};
     command_count_ = sent_command_count_ = 0;
+    for (ActiveInput& in : inputs_) in = ActiveInput{};
     next_step_ = 0;
     step_armed_s_ = 0.0;
     figures_ = FlightFigures{};
     event_count_ = 0;
     end_reason_ = nullptr;
+    end_ = FlightEnd::Running;
+    fault_[0] = '\0';
     was_airborne_ = had_ground_ = false;
     airborne_since_s_ = trim_since_s_ = -1.0;
     last_n_pct_ = last_dc_b_v_ = last_egt_c_ = 0.0;
@@ -173,6 +179,21 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     plugin_loads_ = Loads{};
     ground_loads_ = SettleContact(def_, mass_, body_, gear_, contact_);
     Observe();
+    if (st.kind == StartKind::Air && st.trimmed) {
+        TrimRequest rq = st.trim;
+        if (rq.speed < 0.0) rq.speed = st.speed_kt, rq.speed_kind = SpeedKind::Equivalent;
+        if (!rq.altitude_given) {
+            rq.altitude_given = true;
+            rq.altitude_ft = body_.pos_m.y * kFeetPerMetre;
+        }
+        TrimResult r;
+        const bool trimmed = Trim(*this, rq, r);
+        if (!trimmed) {
+            error = "the air start cannot be trimmed: " + Describe(r);
+            return false;
+        }
+        RecordTrim(r);
+    }
     return true;
 }
 
@@ -252,45 +273,121 @@ void Flight::Pilot() {
             case ActionKind::Hold: Engage(autopilot_, a.mode, a.target, sample_, controls_); break;
             case ActionKind::Release: Release(autopilot_, a.group); break;
             case ActionKind::Mark: Event("%s", a.text.c_str()); break;
-            case ActionKind::Stop: end_reason_ = "the scenario's stop"; break;
+            case ActionKind::Stop: Finish(FlightEnd::Stop, "the scenario's stop"); break;
+            case ActionKind::Input: {
+                const AxisBinding& axis = kAxisBindings[static_cast<int>(a.axis)];
+                Release(autopilot_, axis.group);
+                ActiveInput& in = inputs_[static_cast<int>(a.axis)];
+                in = {true, a.input, controls_.*axis.value, time_s_};
+                Event("%s of %g on %s", InputName(a.input.kind), a.input.amplitude,
+                      kAxisNames[static_cast<int>(a.axis)]);
+                break;
+            }
+            case ActionKind::Trim: {
+                TrimResult r;
+                if (Trim(*this, a.trim, r)) {
+                    RecordTrim(r);
+                    for (ActiveInput& in : inputs_) in.on = false;
+                } else {
+                    Event("%s", Describe(r).c_str());
+                }
+                break;
+            }
         }
         step_armed_s_ = time_s_;
         ++next_step_;
     }
 
     RunAutopilot(autopilot_, sample_, runway_, dt_, controls_);
+    for (int i = 0; i < 4; ++i) {
+        ActiveInput& in = inputs_[i];
+        if (!in.on) continue;
+        const double t = time_s_ - in.start_s, length = InputLength(in.shape);
+        const bool done = length >= 0.0 && t >= length;
+        const double lo = i == static_cast<int>(Axis::Throttle) ? 0.0 : -1.0;
+        controls_.*kAxisBindings[i].value =
+            Clamp(in.base + InputOffset(in.shape, done ? length : t), lo, 1.0);
+        if (done) in.on = false;
+    }
 
-    const PluginApi& fm = link_.api();
     sent_command_count_ = 0;
-    auto send = [&](int number, float value) {
-        sent_commands_[sent_command_count_++] = {number, value};
-        fm.set_command(number, value);
-    };
-    for (int i = 0; i < queued; ++i) send(scripted[i].number, scripted[i].value);
+    for (int i = 0; i < queued; ++i) Send(scripted[i].number, scripted[i].value);
     // Axis commands go out when an axis moves, as the simulator sends them. An axis
     // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
     // still sends nothing.
     auto step = [](double v) { return std::round(v * kAxisSteps) / kAxisSteps; };
     const PilotControls now{step(controls_.pitch), step(controls_.roll), step(controls_.yaw),
                             step(controls_.throttle), step(controls_.brakes)};
+    SendAxes(now, sent_);
+    sent_ = now;
+    for (int i = 0; i < command_count_; ++i) Send(commands_[i].number, commands_[i].value);
+    command_count_ = 0;
+}
+
+void Flight::Send(int number, float value) {
+    if (sent_command_count_ < kMaxSentCommands) sent_commands_[sent_command_count_++] = {number, value};
+    link_.api().set_command(number, value);
+}
+
+void Flight::SendAxes(const PilotControls& now, const PilotControls& before) {
     const struct {
         double now, sent;
         int command;
         float value;
     } axes[] = {
-        {now.pitch, sent_.pitch, kCommandPitch, static_cast<float>(now.pitch)},
-        {now.roll, sent_.roll, kCommandRoll, static_cast<float>(now.roll)},
-        {now.yaw, sent_.yaw, kCommandYaw, static_cast<float>(now.yaw)},
+        {now.pitch, before.pitch, kCommandPitch, static_cast<float>(now.pitch)},
+        {now.roll, before.roll, kCommandRoll, static_cast<float>(now.roll)},
+        {now.yaw, before.yaw, kCommandYaw, static_cast<float>(now.yaw)},
         // Lever 0 .. 1 onto the axis +1 (closed) .. -1 (full).
-        {now.throttle, sent_.throttle, kCommandThrottle,
+        {now.throttle, before.throttle, kCommandThrottle,
          static_cast<float>(1.0 - 2.0 * now.throttle)},
-        {now.brakes, sent_.brakes, kCommandBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
+        {now.brakes, before.brakes, kCommandBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
     };
     for (const auto& ax : axes)
-        if (ax.now != ax.sent) send(ax.command, ax.value);
-    sent_ = now;
-    for (int i = 0; i < command_count_; ++i) send(commands_[i].number, commands_[i].value);
+        if (ax.now != ax.sent) Send(ax.command, ax.value);
+}
+
+void Flight::HoldFrame(const PilotControls& c, Vec3 acc_world, double fuel_kg) {
+    const PluginApi& fm = link_.api();
+    last_vel_world_ = body_.vel_mps - dt_ * acc_world;
+    last_rate_ = body_.rate_rps;
+    fm.set_internal_fuel(fuel_kg);
+    Intake();
+    sent_command_count_ = 0;
+    SendAxes(c, sent_);
+    controls_ = sent_ = c;
+    for (int i = 0; i < command_count_; ++i) Send(commands_[i].number, commands_[i].value);
     command_count_ = 0;
+    fm.simulate(dt_);
+    ReadBack();
+    fm.set_internal_fuel(fuel_kg);
+    fuel_kg_ = fm.get_internal_fuel();  // as much as the tanks hold
+    mass_.mass_kg = def_.empty_mass_kg + fuel_kg_ + mass_delta_kg_;
+}
+
+void Flight::Resume(const PilotControls& c, Vec3 acc_world) {
+    auto step = [](double v) { return std::round(v * kAxisSteps) / kAxisSteps; };
+    // Every axis once more, exactly: the plug-in holds these until the pilot moves one.
+    const double none = std::nan("");
+    SendAxes(c, {none, none, none, none, none});
+    controls_ = c;
+    sent_ = {step(c.pitch), step(c.roll), step(c.yaw), step(c.throttle), step(c.brakes)};
+    last_vel_world_ = body_.vel_mps - dt_ * acc_world;
+    last_rate_ = body_.rate_rps;
+    ground_loads_ = Loads{};
+    Observe();
+}
+
+void Flight::RecordTrim(const TrimResult& r) {
+    FlightFigures& f = figures_;
+    const double residual =
+        std::fmax(Norm(r.linear_mps2) / kTrimLinearBoundMps2,
+                  Norm(r.angular_rps2) / kTrimAngularBoundRps2);
+    if (f.trim_count < 8)
+        f.trims[f.trim_count++] = {r.eas_kt,          r.altitude_ft,        r.aoa_deg,
+                                   r.controls.pitch,  r.stabilator_norm,    r.controls.throttle,
+                                   r.bank_deg,        residual};
+    Event("%s", Describe(r).c_str());
 }
 
 void Flight::ReadBack() {
@@ -301,13 +398,21 @@ void Flight::ReadBack() {
     double fx, fy, fz, px, py, pz;
     // The host drains until false; a plug-in that never says false would hang the
     // simulator, here it ends the frame after far more forces than a step queues.
-    while (force_count_ < 4096 && fm.add_local_force_component(fx, fy, fz, px, py, pz)) {
+    constexpr int kMaxForces = 4096;
+    bool finite = true;
+    while (force_count_ < kMaxForces && fm.add_local_force_component(fx, fy, fz, px, py, pz)) {
+        finite = finite && std::isfinite(fx + fy + fz + px + py + pz);
         AddForceAt(plugin_loads_, mass_, {fx, fy, fz}, {px, py, pz});
         plugin_force_sum_ += Vec3{fx, fy, fz};
         ++force_count_;
     }
+    if (force_count_ == kMaxForces)
+        PluginFault("its force list did not end (4096 components in one frame)");
+    else if (!finite)
+        PluginFault("it returned a force that is not a number");
     double mx = 0.0, my = 0.0, mz = 0.0;
     fm.add_local_moment(mx, my, mz);
+    if (!std::isfinite(mx + my + mz)) PluginFault("it returned a moment that is not a number");
     plugin_moment_ = {mx, my, mz};
     plugin_loads_.moment_nm += plugin_moment_;
 
@@ -316,7 +421,10 @@ void Flight::ReadBack() {
     mass_delta_kg_ += dm;
     inertia_delta_ += Vec3{dix, diy, diz};
 
+    if (!std::isfinite(dm + dix + diy + diz))
+        PluginFault("it returned a mass change that is not a number");
     fuel_kg_ = fm.get_internal_fuel();
+    if (!std::isfinite(fuel_kg_)) PluginFault("it returned a fuel mass that is not a number");
     mass_.mass_kg = def_.empty_mass_kg + fuel_kg_ + mass_delta_kg_;
     mass_.inertia_kgm2 = def_.inertia_kgm2 + inertia_delta_;
 
@@ -421,7 +529,14 @@ void Flight::Observe() {
     s.p_dps = b.rate_rps.x * kDegPerRad;
     s.q_dps = b.rate_rps.z * kDegPerRad;
     s.r_dps = -b.rate_rps.y * kDegPerRad;
-    s.nz_g = (plugin_loads_.force_n.y + ground_loads_.force_n.y) / (mass_.mass_kg * kGravity);
+    const double weight = mass_.mass_kg * kGravity;
+    s.nx_g = (plugin_loads_.force_n.x + ground_loads_.force_n.x) / weight;
+    s.ny_g = (plugin_loads_.force_n.z + ground_loads_.force_n.z) / weight;
+    s.nz_g = (plugin_loads_.force_n.y + ground_loads_.force_n.y) / weight;
+    const Vec3 rate_dot = (1.0 / dt_) * (b.rate_rps - last_rate_);
+    s.p_dot_dps2 = rate_dot.x * kDegPerRad;
+    s.q_dot_dps2 = rate_dot.z * kDegPerRad;
+    s.r_dot_dps2 = -rate_dot.y * kDegPerRad;
     s.energy_height_m = (b.pos_m.y - elevation) + Dot(b.vel_mps, b.vel_mps) / (2.0 * kGravity);
 
     s.stick_pitch = controls_.pitch;
@@ -494,6 +609,18 @@ bool Flight::Crashed() const {
     return false;
 }
 
+void Flight::PluginFault(const char* what) {
+    if (fault_[0] != '\0') return;  // the first fault of the frame is the one reported
+    std::snprintf(fault_, sizeof fault_, "the plug-in misbehaved: %s", what);
+}
+
+void Flight::Finish(FlightEnd end, const char* reason) {
+    if (end_reason_) return;
+    end_ = end;
+    end_reason_ = reason;
+}
+
+
 void Flight::Event(const char* format, ...) {
     if (event_count_ >= kMaxEvents) return;
     FlightEvent& e = events_[event_count_++];
@@ -506,13 +633,19 @@ void Flight::Event(const char* format, ...) {
 
 void Flight::End(const char* reason) {
     if (end_reason_) return;
-    end_reason_ = reason;
+    Finish(FlightEnd::Interrupted, reason);
     link_.api().release();
 }
 
 bool Flight::Step() {
     if (end_reason_) return false;
     const PluginApi& fm = link_.api();
+    // What the plug-in returns is its fault only when what it was given was a state.
+    const BodyState& b = body_;
+    const bool state_given = std::isfinite(b.pos_m.x + b.pos_m.y + b.pos_m.z + b.vel_mps.x +
+                                           b.vel_mps.y + b.vel_mps.z + b.att.w + b.att.x +
+                                           b.att.y + b.att.z + b.rate_rps.x + b.rate_rps.y +
+                                           b.rate_rps.z);
     Intake();
     Pilot();
     fm.simulate(dt_);
@@ -602,27 +735,30 @@ bool Flight::Step() {
         trim_since_s_ = time_s_;
     } else if (time_s_ - trim_since_s_ >= 10.0) {
         bool known = false;
-        for (int i = 0; i < f.trim_count; ++i)
-            known = known || (std::fabs(f.trims[i].ias_kt - ap.speed_target_kt) < 1.0 &&
-                              std::fabs(f.trims[i].altitude_ft - ap.vertical_target) < 100.0);
-        if (!known && f.trim_count < 8) {
-            f.trims[f.trim_count++] = {ap.speed_target_kt, ap.vertical_target, s.aoa_deg,
-                                       s.stick_pitch, s.stabilator_norm, s.throttle_lever};
-            Event("trimmed at %.0f kt, %.0f ft: angle of attack %.2f deg, stick %.3f, "
+        for (int i = 0; i < f.held_count; ++i)
+            known = known || (std::fabs(f.held[i].ias_kt - ap.speed_target_kt) < 1.0 &&
+                              std::fabs(f.held[i].altitude_ft - ap.vertical_target) < 100.0);
+        if (!known && f.held_count < 8) {
+            f.held[f.held_count++] = {ap.speed_target_kt, ap.vertical_target, s.aoa_deg,
+                                      s.stick_pitch, s.stabilator_norm, s.throttle_lever,
+                                      s.roll_deg, 0.0};
+            Event("held steady at %.0f kt, %.0f ft: angle of attack %.2f deg, stick %.3f, "
                   "throttle %.2f",
                   ap.speed_target_kt, ap.vertical_target, s.aoa_deg, s.stick_pitch,
                   s.throttle_lever);
         }
     }
 
-    if (Crashed()) {
+    if (fault_[0] != '\0' && state_given) {
+        Finish(FlightEnd::PluginFault, fault_);
+    } else if (Crashed()) {
         f.crashed = true;
         Event("the airframe touched the ground at %.0f kt, %.0f ft/min", s.ias_kt, s.vs_fpm);
-        end_reason_ = "a crash";
-    } else if (!std::isfinite(s.altitude_ft) || !std::isfinite(s.ias_kt)) {
-        end_reason_ = "a state that is not a number";
+        Finish(FlightEnd::Crash, "a crash");
+    } else if (!state_given || !std::isfinite(s.altitude_ft) || !std::isfinite(s.ias_kt)) {
+        Finish(FlightEnd::NotANumber, "a state that is not a number");
     } else if (time_s_ >= scenario_.duration_s - 1e-9) {
-        end_reason_ = "the end of the scenario's duration";
+        Finish(FlightEnd::Duration, "the end of the scenario's duration");
     }
     // The flight is the aircraft's life; the simulator releases the model at its end.
     if (end_reason_) fm.release();

@@ -19,13 +19,16 @@ namespace offline {
 
 constexpr double kHostFrameS = 0.006;
 
+struct TrimResult;
+
 struct FlightEvent {
     double time_s;
-    char text[120];
+    char text[240];
 };
 
 struct TrimPoint {
     double ias_kt, altitude_ft, aoa_deg, stick_pitch, stabilator_norm, throttle_lever;
+    double bank_deg, residual;  // residual: the largest scaled acceleration left
 };
 
 // Figures of the flight; times are flight times in seconds, -1 when it did not happen.
@@ -36,10 +39,16 @@ struct FlightFigures {
     double time_to_ft[4] = {-1, -1, -1, -1};  // from lift-off to 1000, 2000, 5000, 10000 ft
     double touchdown_s = -1, touchdown_ias_kt = 0, touchdown_vs_fpm = 0, touchdown_along_m = 0;
     double stopped_s = -1, stop_distance_m = 0, stop_along_m = 0;
-    TrimPoint trims[8];
+    TrimPoint trims[8];        // from the trim solver
     int trim_count = 0;
+    TrimPoint held[8];         // where the autopilot held speed and altitude steady
+    int held_count = 0;
     bool crashed = false;
 };
+
+// How a flight ended; each has its exit status (offline_host/exit_codes.h).
+// Interrupted: ended from outside between frames (End).
+enum class FlightEnd { Running, Duration, Stop, Crash, NotANumber, PluginFault, Interrupted };
 
 constexpr double kFeetMarks[4] = {1000, 2000, 5000, 10000};
 constexpr int kMaxEvents = 96;
@@ -62,6 +71,7 @@ public:
     const FlightEvent* events() const { return events_; }
     int event_count() const { return event_count_; }
     const char* end_reason() const { return end_reason_; }
+    FlightEnd end() const { return end_; }
     const Scenario& scenario() const { return scenario_; }
     const PluginLink& plugin() const { return link_; }
     double dt() const { return dt_; }
@@ -77,6 +87,20 @@ public:
     PilotControls& controls() { return controls_; }
     Autopilot& autopilot() { return autopilot_; }
 
+    // For the trim (offline_host/trim.h): one frame of the plug-in with the aircraft held
+    // where mutable_body() put it (nothing moves, the clock stands, the fuel stays at
+    // fuel_kg): the state and the air handed over with acc_world as its acceleration, the
+    // controls sent exactly (no axis steps) when they change, the commands queued, the
+    // step and the read-back.
+    void HoldFrame(const PilotControls& controls, Vec3 acc_world, double fuel_kg);
+    // The plug-in's loads of the last frame about the centre of gravity, body axes.
+    const Loads& plugin_loads() const { return plugin_loads_; }
+    // Flies on from a held state: the controls as the plug-in already has them (the axis
+    // steps nearest to them count as sent), the record of the frame brought up to date.
+    void Resume(const PilotControls& controls, Vec3 acc_world);
+    // A trim's row of the summary's table, and its event.
+    void RecordTrim(const TrimResult& result);
+
     // What the paired run repeats and compares: every command sent to the plug-in in the
     // latest frame, in order, and the outside-model arguments it read back.
     struct SentCommand {
@@ -86,7 +110,8 @@ public:
     const SentCommand* sent_commands() const { return sent_commands_; }
     int sent_command_count() const { return sent_command_count_; }
     const float* external_args() const { return external_args_; }
-    // Ends the flight between frames (the plug-in is released, as at any end).
+    // Ends the flight between frames, from outside (a signal, the paired run's other
+    // instance): FlightEnd::Interrupted; the plug-in is released, as at any end.
     void End(const char* reason);
 
 private:
@@ -99,6 +124,10 @@ private:
     void Observe();
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Crashed() const;
+    void Finish(FlightEnd end, const char* reason);  // how the flight ended itself
+    void PluginFault(const char* what);
+    void SendAxes(const PilotControls& now, const PilotControls& before);
+    void Send(int number, float value);  // to the plug-in, and into the frame's record
 
     PluginLink link_;
     AircraftDefinition def_;
@@ -140,6 +169,11 @@ private:
     Autopilot autopilot_;
     PilotControls controls_;
     PilotControls sent_;
+    struct ActiveInput {
+        bool on = false;
+        InputShape shape;
+        double base = 0.0, start_s = 0.0;
+    } inputs_[4];                   // pitch, roll, yaw, throttle
     std::size_t next_step_ = 0;
     double step_armed_s_ = 0.0;     // when the previous step fired
     struct Command {
@@ -147,7 +181,8 @@ private:
         float value;
     } commands_[kMaxFrameCommands];
     int command_count_ = 0;
-    SentCommand sent_commands_[2 * kMaxFrameCommands + 8];
+    static constexpr int kMaxSentCommands = 2 * kMaxFrameCommands + 8;
+    SentCommand sent_commands_[kMaxSentCommands];
     int sent_command_count_ = 0;
 
     Sample sample_{};
@@ -158,6 +193,8 @@ private:
     FlightEvent events_[kMaxEvents];
     int event_count_ = 0;
     const char* end_reason_ = nullptr;
+    FlightEnd end_ = FlightEnd::Running;
+    char fault_[120] = {};  // what the plug-in did wrong
     // Monitor memory.
     bool was_airborne_ = false, had_ground_ = false;
     double airborne_since_s_ = -1.0;

@@ -42,17 +42,15 @@ bool PluginLink::Load(const std::string& path, std::string& error) {
     return true;
 }
 
-std::string DefaultPluginPath() {
+std::string ProgramDir() {
     char exe[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = '\0';
-        std::string dir(exe);
-        dir.erase(dir.find_last_of('/'));
-        const std::string beside = dir + "/../lib/Kestrum.so";
-        if (access(beside.c_str(), R_OK) == 0) return beside;
-    }
-    return KESTRUM_PLUGIN_PATH;
+    if (n <= 0) return ".";
+    exe[n] = '\0';
+    std::string dir(exe);
+    return dir.substr(0, dir.find_last_of('/'));
 }
+
+std::string DefaultPluginPath() { return ProgramDir() + "/../lib/Kestrum.so"; }
 
 }  // namespace offline

@@ -40,7 +40,11 @@ private:
     const kestrum::Global_Params* g_ = nullptr;
 };
 
-// The plug-in beside the offline host: <bin>/../lib/Kestrum.so, else the build's own path.
+// The folder of the running program.
+std::string ProgramDir();
+
+// The plug-in beside the running program: <bin>/../lib/Kestrum.so (the build tree and an
+// installed copy share the layout).
 std::string DefaultPluginPath();
 
 }  // namespace offline

@@ -70,9 +70,12 @@ void TimeSeries::Write(const Sample& s) {
     std::fwrite(row, 1, static_cast<std::size_t>(p - row), file_);
 }
 
-void TimeSeries::Close() {
-    if (file_ != nullptr) std::fclose(file_);
+bool TimeSeries::Close() {
+    if (file_ == nullptr) return true;
+    const bool written = std::ferror(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    return written && closed;
 }
 
 void PrintSummary(std::FILE* out, const Flight& flight, double wall_s) {
@@ -87,14 +90,16 @@ void PrintSummary(std::FILE* out, const Flight& flight, double wall_s) {
         std::fprintf(out, "  %8.1f s  %s\n", flight.events()[i].time_s, flight.events()[i].text);
     if (flight.event_count() == 0) std::fputs("  (none)\n", out);
     if (f.trim_count > 0) {
+        // From the trim solver; the residual is the largest acceleration left as a
+        // fraction of its bound (below 1: trimmed).
         std::fputs("\nTrimmed level flight\n"
-                   "     kt       ft   AoA deg   stick  stabilator  throttle\n",
+                   "     kt       ft   AoA deg   stick  stabilator  throttle  bank deg  residual\n",
                    out);
         for (int i = 0; i < f.trim_count; ++i) {
             const TrimPoint& t = f.trims[i];
-            std::fprintf(out, "  %5.0f  %7.0f   %7.2f  %6.3f     %7.3f     %5.2f\n", t.ias_kt,
-                         t.altitude_ft, t.aoa_deg, t.stick_pitch, t.stabilator_norm,
-                         t.throttle_lever);
+            std::fprintf(out, "  %5.0f  %7.0f   %7.2f  %6.3f     %7.3f     %5.3f    %6.1f     %5.3f\n",
+                         t.ias_kt, t.altitude_ft, t.aoa_deg, t.stick_pitch, t.stabilator_norm,
+                         t.throttle_lever, t.bank_deg, t.residual);
         }
     }
     std::fprintf(out,

@@ -19,7 +19,8 @@ public:
     // column), empty for all of them.
     bool Open(const std::string& path, const std::string& channels, std::string& error);
     void Write(const Sample& s);
-    void Close();
+    // False when a row could not be written (a full disk).
+    bool Close();
 
 private:
     std::FILE* file_ = nullptr;

@@ -21,6 +21,8 @@ struct Sample {
     double aoa_deg, beta_deg;
     double p_dps, q_dps, r_dps;                // roll, pitch, yaw (nose right)
     double nz_g;                               // load factor along body y
+    double nx_g, ny_g;                         // along body x (forward) and z (right)
+    double p_dot_dps2, q_dot_dps2, r_dot_dps2; // angular accelerations over the frame
     double energy_height_m;                    // height + v^2 / 2g, from the runway
     // The pilot's controls (the values sent).
     double stick_pitch, stick_roll, pedals, throttle_lever, brake_pedals;

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "offline_host/expectations.h"
+#include "offline_host/hq_inputs.h"
 #include "offline_host/text_file.h"
+#include "offline_host/trim_request.h"
 
 namespace offline {
 
@@ -21,6 +24,10 @@ struct StartCondition {
     double heading_deg = -1.0; // compass; negative: the runway's course
     double pitch_deg = 0.0;    // initial attitude for an air start (0: level at the speed)
     double fuel_kg = 1000.0;
+    // 'start air trimmed': the trim solver places the aircraft (the speed above, or the
+    // request's; height above; the request's flight path, turn and configuration).
+    bool trimmed = false;
+    TrimRequest trim;
 };
 
 enum class TriggerKind { At, After, When };
@@ -34,7 +41,7 @@ struct Trigger {
     double value = 0.0;
 };
 
-enum class ActionKind { Command, Axis, Hold, Release, Mark, Stop };
+enum class ActionKind { Command, Axis, Hold, Release, Mark, Stop, Trim, Input };
 enum class Axis { Pitch, Roll, Yaw, Throttle, Brakes };
 enum class Mode {
     Pitch, Altitude, VerticalSpeed, Glidepath, SpeedOnPitch,  // vertical
@@ -52,6 +59,8 @@ struct Action {
     double target = 0.0;     // Hold
     ModeGroup group = ModeGroup::All;  // Release
     std::string text;        // Mark
+    TrimRequest trim;        // Trim
+    InputShape input;        // Input, on axis
 };
 
 struct ScenarioStep {
@@ -65,10 +74,12 @@ struct Scenario {
     std::string aircraft_path;     // empty: the default definition
     StartCondition start;
     double duration_s = 600.0;
-    double sample_s = 0.1;         // time-series period
+    double sample_s = 0.12;        // time-series period: 20 frames
     double wind_from_deg = 0.0, wind_kt = 0.0;
     double temperature_offset_k = 0.0;
     std::vector<ScenarioStep> steps;
+    std::vector<Expectation> expectations;
+    int fuel_line = 0;             // where fuel_kg was set (0: the default), for messages
 };
 
 // Parses a scenario; on failure err names the file, the line and what was expected there.
@@ -76,6 +87,17 @@ bool ParseScenario(const std::string& path, Scenario& out, ParseError& err);
 // The same from text held in memory (tests); name stands for the file in messages.
 bool ParseScenarioText(const std::string& text, const std::string& name, Scenario& out,
                        ParseError& err);
+
+struct AircraftDefinition;
+
+// What can only be checked once the aircraft is known: the fuel within its tanks. err names
+// the scenario's line.
+bool CheckScenarioForAircraft(const Scenario& s, const AircraftDefinition& aircraft,
+                              ParseError& err);
+
+// The time series' period in whole frames: the sample period rounded to the nearest whole
+// number of frames, at least one.
+int SampleFrames(double sample_s, double frame_s);
 
 // The panel-encoded command value of a cockpit control: panel + (position + 2) / 8.
 inline float PanelValue(int panel, double position) {

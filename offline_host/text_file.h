@@ -22,10 +22,22 @@ struct TextLine {
     std::vector<std::string> words;
 };
 
-// Reads the non-empty, comment-stripped lines of a file; false (and err) when it cannot be
-// read.
+// The largest file read, and the longest line: far beyond any hand-written file, small
+// enough that a wrong file given by mistake is refused before it is read.
+constexpr long kMaxTextFileBytes = 1 << 20;
+constexpr std::size_t kMaxLineChars = 1000;
+
+// Reads the non-empty, comment-stripped lines of a file (a leading UTF-8 byte-order mark
+// is skipped); false (and err) when it cannot be opened (with the reason), is a directory,
+// is empty or holds nothing but comments, is larger than kMaxTextFileBytes or has a line
+// longer than kMaxLineChars.
 bool ReadTextLines(const std::string& path, std::vector<TextLine>& lines, ParseError& err);
-void ReadTextLines(std::istream& in, std::vector<TextLine>& lines);
+// The same from a stream, for text held in memory; false only for a line that is too long.
+bool ReadTextLines(std::istream& in, const std::string& name, std::vector<TextLine>& lines,
+                   ParseError& err);
+
+// A word as messages quote it: in quotes, cut to a short excerpt when it is long.
+std::string Quoted(const std::string& word);
 
 // A number in words[index]; on failure fills err with "expected <what>, found '<word>'".
 bool NumberAt(const TextLine& line, std::size_t index, const char* what, double& out,

@@ -37,6 +37,8 @@ protected:
         change(aircraft);
         std::string error;
         ASSERT_TRUE(flight->Start(scenario, aircraft, DefaultPluginPath(), error)) << error;
+        check.Start(scenario.expectations);
+        check.Observe(*flight);
     }
     void Fly(const std::string& text_or_name) {
         Fly(text_or_name, [](AircraftDefinition&) {});
@@ -44,12 +46,19 @@ protected:
     // Flies for seconds (or to the end of the flight).
     void Run(double seconds) {
         const int frames = static_cast<int>(std::lround(seconds / flight->dt()));
-        for (int i = 0; i < frames && flight->Step(); ++i) {
-        }
+        for (int i = 0; i < frames && flight->Step(); ++i) check.Observe(*flight);
     }
     void RunToEnd() {
-        while (flight->Step()) {
-        }
+        while (flight->Step()) check.Observe(*flight);
+    }
+    // The scenario's own expectations, once it has been flown to its end.
+    void ExpectTheScenarioHolds() {
+        check.Finish(*flight);
+        check.Print(stdout, scenario.name);
+        EXPECT_GT(check.count(), 0);
+        for (const ExpectationCheck::Result& r : check.results())
+            EXPECT_EQ(r.state, ExpectationCheck::Result::Passed)
+                << "line " << r.e->line << ": expect " << r.e->text << ": " << r.seen;
     }
     const Sample& s() const { return flight->sample(); }
     // The plug-in's summed force, in world axes: its vertical part is what holds the
@@ -64,6 +73,7 @@ protected:
     std::unique_ptr<Flight> flight = std::make_unique<Flight>();
     Scenario scenario;
     AircraftDefinition aircraft;
+    ExpectationCheck check;
 };
 
 const char* const kCruise = R"(
@@ -336,6 +346,8 @@ TEST_F(FlightTest, EngineOffInAGlideTotalEnergyFalls) {
     EXPECT_LT(highest_later, e0);
     EXPECT_LT(rate, -1.0);
     EXPECT_FALSE(flight->figures().crashed);
+    RunToEnd();
+    ExpectTheScenarioHolds();
 }
 
 TEST_F(FlightTest, TakeOffLiftsOffWithinTheRunway) {
@@ -350,6 +362,8 @@ TEST_F(FlightTest, TakeOffLiftsOffWithinTheRunway) {
     EXPECT_GT(s().height_ft, 500.0);
     EXPECT_GT(s().vs_fpm, 500.0);
     EXPECT_LT(std::fabs(s().cross_m), 5.0);
+    RunToEnd();
+    ExpectTheScenarioHolds();
 }
 
 TEST_F(FlightTest, TheLandingStopsOnTheRunway) {
@@ -367,12 +381,11 @@ TEST_F(FlightTest, TheLandingStopsOnTheRunway) {
     EXPECT_LT(f.stop_along_m, aircraft.runway.length_m);
     EXPECT_LT(std::fabs(s().cross_m), aircraft.runway.width_m / 2);
     EXPECT_GT(f.touchdown_vs_fpm, -600.0);
+    ExpectTheScenarioHolds();
 }
 
-TEST_F(FlightTest, WithTheGearUpTheRunwayMeetsTheAirframe) {
-    // The legs carry load only when the plug-in reports them down: a descent onto the
-    // runway with the gear up is a crash, not a landing.
-    Fly(R"(
+// A descent onto the runway on the centre line with the gear up.
+const char* const kGearUpArrival = R"(
 start air
 along_m 0
 height_ft 300
@@ -382,7 +395,12 @@ duration_s 120
 at 0 hold track
 after 0 hold speed 160
 after 0 hold vs -400
-)");
+)";
+
+TEST_F(FlightTest, WithTheGearUpTheRunwayMeetsTheAirframe) {
+    // The legs carry load only when the plug-in reports them down: a descent onto the
+    // runway with the gear up is a crash, not a landing.
+    Fly(kGearUpArrival);
     RunToEnd();
     std::printf("gear-up arrival: %s at %.0f kt; legs %.2f / %.2f / %.2f\n",
                 flight->end_reason(), s().ias_kt, s().nose_leg, s().left_leg, s().right_leg);
@@ -404,6 +422,7 @@ TEST_F(FlightTest, TheColdStartBringsTheEngineAndGeneratorUp) {
     EXPECT_GT(s().n_pct, 50.0);
     EXPECT_EQ(s().dc_b_v, 28.0);
     EXPECT_GT(s().hyd2, 2900.0);
+    ExpectTheScenarioHolds();
 }
 
 TEST_F(FlightTest, TheDefaultFlightEndsStoppedOnTheRunway) {
@@ -417,6 +436,69 @@ TEST_F(FlightTest, TheDefaultFlightEndsStoppedOnTheRunway) {
     EXPECT_GT(f.stopped_s, f.touchdown_s);
     EXPECT_LT(f.stop_along_m, aircraft.runway.length_m);
     EXPECT_FALSE(f.crashed);
+    ExpectTheScenarioHolds();
+}
+
+// A state that is not a number ends the flight as unusable (not as a crash), and the
+// plug-in is released.
+TEST_F(FlightTest, AStateThatIsNotANumberEndsTheFlight) {
+    Fly("\nstart hot\nduration_s 60\nat 0.1 yaw 0.5\n");
+    Run(0.5);
+    flight->mutable_body().vel_mps.x = std::nan("");
+    EXPECT_FALSE(flight->Step());
+    std::printf("ended by %s at %.3f s\n", flight->end_reason(), s().time_s);
+    EXPECT_EQ(flight->end(), FlightEnd::NotANumber);
+    EXPECT_FALSE(flight->figures().crashed);
+    EXPECT_EQ(flight->plugin().g().yaw_input, 0.0);  // released: the inputs back at rest
+}
+
+// The built-in flights no other test flies to their end: what their names promise is in
+// their expectations (each trimmed point held; each configuration reached at speed and
+// height; the paired run's take-off, turns and cycle).
+TEST_F(FlightTest, TheOtherBuiltInFlightsHoldTheirExpectations) {
+    for (const char* name : {"level", "config_cycle", "multiplayer"}) {
+        Fly(name);
+        RunToEnd();
+        ExpectTheScenarioHolds();
+    }
+}
+
+// Expectations decided over a flight: the values seen at their times, a window, the end,
+// an event that did not happen, and the crash that ended the flight.
+TEST_F(FlightTest, ExpectationsAreDecidedWithTheValuesSeen) {
+    Fly(std::string(kGearUpArrival) + R"(expect crash
+expect no crash
+expect height_ft > 200 at 5
+expect height_ft > 250 at 20
+expect ias_kt between 150 170 to 10
+expect touchdown
+expect n_pct > 0 at 500
+expect mark never
+)");
+    RunToEnd();
+    check.Finish(*flight);
+    check.Print(stdout, "test.scn");
+    ASSERT_EQ(check.count(), 8);
+    const auto& r = check.results();
+    using R = ExpectationCheck::Result;
+    EXPECT_TRUE(check.crash_expected());
+    EXPECT_EQ(r[0].state, R::Passed);  // expect crash
+    EXPECT_EQ(r[1].state, R::Failed);  // expect no crash
+    EXPECT_NE(r[1].seen.find("crashed at"), std::string::npos) << r[1].seen;
+    EXPECT_EQ(r[2].state, R::Passed);
+    EXPECT_NE(r[2].seen.find("height_ft was 2"), std::string::npos) << r[2].seen;
+    EXPECT_NE(r[2].seen.find("at 5.004 s"), std::string::npos) << r[2].seen;  // the first frame
+    EXPECT_EQ(r[3].state, R::Failed);  // descending at 400 ft/min
+    EXPECT_NE(r[3].seen.find("at 20.004 s"), std::string::npos) << r[3].seen;
+    EXPECT_EQ(r[4].state, R::Passed);
+    EXPECT_NE(r[4].seen.find("ias_kt from 1"), std::string::npos) << r[4].seen;
+    EXPECT_EQ(r[5].state, R::Failed);  // the gear was never down
+    EXPECT_NE(r[5].seen.find("did not happen"), std::string::npos) << r[5].seen;
+    EXPECT_EQ(r[6].state, R::Failed);
+    EXPECT_NE(r[6].seen.find("the flight ended at"), std::string::npos) << r[6].seen;
+    EXPECT_EQ(r[7].state, R::Failed);
+    EXPECT_EQ(check.failed(), 5);
+    EXPECT_EQ(flight->end(), FlightEnd::Crash);
 }
 
 TEST_F(FlightTest, TheEndOfTheFlightReleasesThePlugIn) {
