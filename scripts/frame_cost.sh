@@ -12,6 +12,7 @@
 #                   host and the host's physics), without the time series; then the time
 #                   series' share at the default 0.1 s sample.
 set -euo pipefail
+shopt -s inherit_errexit  # a failed run inside $(...) ends the script
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 command -v valgrind >/dev/null || { echo "frame_cost: valgrind is not installed" >&2; exit 2; }
