@@ -37,29 +37,6 @@ double Blend(double v0, double v1, double w, const std::array<double, 2>& bracke
 
 }  // namespace
 
-AxisHit FindOnAxis(const AscendingAxis& axis, double x, std::int32_t hint) {
-    const double* b = axis.breakpoints;
-    const std::int32_t last = axis.count - 1;
-    AxisHit hit{x, b, axis.count, false, {0, 0}, {0.0, 0.0}, 0.0};
-    // The negated form is also false for NaN.
-    if (!(x >= b[0] && x <= b[last])) return hit;
-    std::int32_t j = hint < 0 ? 0 : (hint > last - 1 ? last - 1 : hint);
-    if (x <= b[j + 1]) {
-        while (j > 0 && x <= b[j]) --j;
-    } else {
-        do ++j; while (x > b[j + 1]);
-    }
-    hit.moved = true;
-    if (x == b[j])
-        hit.bracket = {j, j};
-    else if (x == b[j + 1])
-        hit.bracket = {j + 1, j + 1};
-    else
-        hit.bracket = {j, j + 1};
-    hit.ends = {b[hit.bracket[0]], b[hit.bracket[1]]};
-    hit.weight = Weight(x, hit.ends);
-    return hit;
-}
 
 void LookupTable::prepare() {
     const std::size_t n = static_cast<std::size_t>(axis_count);

@@ -62,7 +62,29 @@ inline bool SameInput(double a, double b) {
 // `hint` (any value; a table's stored lower index is a good one). On a strictly ascending
 // axis the scan's result depends on x alone, and its segment is the first j with
 // x <= b[j+1], so the walk from any start reaches the same one.
-AxisHit FindOnAxis(const AscendingAxis& axis, double x, std::int32_t hint);
+inline AxisHit FindOnAxis(const AscendingAxis& axis, double x, std::int32_t hint) {
+    const double* b = axis.breakpoints;
+    const std::int32_t last = axis.count - 1;
+    AxisHit hit{x, b, axis.count, false, {0, 0}, {0.0, 0.0}, 0.0};
+    // The negated form is also false for NaN.
+    if (!(x >= b[0] && x <= b[last])) return hit;
+    std::int32_t j = hint < 0 ? 0 : (hint > last - 1 ? last - 1 : hint);
+    if (x <= b[j + 1]) {
+        while (j > 0 && x <= b[j]) --j;
+    } else {
+        do ++j; while (x > b[j + 1]);
+    }
+    hit.moved = true;
+    if (x == b[j])
+        hit.bracket = {j, j};
+    else if (x == b[j + 1])
+        hit.bracket = {j + 1, j + 1};
+    else
+        hit.bracket = {j, j + 1};
+    hit.ends = {b[hit.bracket[0]], b[hit.bracket[1]]};
+    hit.weight = (x - hit.ends[0]) / (hit.ends[1] - hit.ends[0]);
+    return hit;
+}
 
 struct LookupTable {
     std::vector<std::int32_t> corner_index;  // scratch, one entry per axis
