@@ -38,6 +38,8 @@ void Link(DeviceLinks& d) {
     char text[kElecSysTextSize] = {};
     if (params.parameter_value_to_string)
         params.parameter_value_to_string(d.elec_sys_ptr_handle, text, kElecSysTextSize);
+    // An empty text (the usual answer until the cockpit fills it in) scans as nothing.
+    if (text[0] == '\0') return;
     void* named = nullptr;
     if (std::sscanf(text, "%p.0", &named) != 1) return;
     // On the integer form, so that a small address minus the offset stays defined.
