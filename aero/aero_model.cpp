@@ -38,6 +38,11 @@ constexpr BodyVector kMainForcePoint{0.0, 0.0, 0.0};
 constexpr double kAlphaMinDeg = -20.0, kAlphaMaxDeg = 90.0;
 constexpr double kBetaMinDeg = -30.0, kBetaMaxDeg = 30.0;
 
+// The axes the shared searches walk, checked ascending when this file compiles.
+constexpr AscendingAxis kAlphaAxis = CheckedAxis(aero_data::kAlphaDeg);
+constexpr AscendingAxis kBetaAxis = CheckedAxis(aero_data::kBetaDeg);
+constexpr AscendingAxis kTailAxis = CheckedAxis(aero_data::kTailAngleDeg);
+
 constexpr double kBuffetMax = 0.9;
 constexpr double kSpeedBrakePitchPerUnit = 0.04;
 constexpr double kIndicationLagPerS = 4.0;  // 1 / (0.25 s time constant)
@@ -49,7 +54,7 @@ constexpr double kSlatDownPerUnit = 0.25;
 // The straight line through (x0, y0) and (x1, y1), limited to the interval between y0 and y1.
 double Ramp(double x, double x0, double y0, double x1, double y1) {
     const double y = y0 + (x - x0) / (x1 - x0) * (y1 - y0);
-    return Clamp(y, std::fmin(y0, y1), std::fmax(y0, y1));
+    return Clamp(y, Fmin(y0, y1), Fmax(y0, y1));
 }
 
 void Append(AeroModel& m, double fx, double fy, double fz, const BodyVector& at) {
@@ -124,30 +129,32 @@ void UpdateAeroCoefficients(AeroModel& m, const FlightState& state, const AeroAn
     const double a = Clamp(angles.aoa_deg, kAlphaMinDeg, kAlphaMaxDeg);
     const double bb = Clamp(state.beta_deg, kBetaMinDeg, kBetaMaxDeg);
     const double ab[2] = {a, bb};
-    // 3. The 21 lookups.
+    // 3. The 21 lookups: one search per axis, shared by every table on it.
     AeroTables& t = m.tables;
     AeroTableResults& r = m.results;
-    r.drag_alpha = Lookup1(t.drag_alpha, a);
-    r.lift_alpha = Lookup1(t.lift_alpha, a);
-    r.pitch_alpha = Lookup1(t.pitch_alpha, a);
-    r.side_beta = t.side_beta.lookup(ab);
-    r.yaw_beta = t.yaw_beta.lookup(ab);
-    r.roll_beta = t.roll_beta.lookup(ab);
-    r.axial_q = Lookup1(t.axial_q, a);
-    r.down_q = Lookup1(t.down_q, a);
-    r.pitch_q = Lookup1(t.pitch_q, a);
-    r.side_r = Lookup1(t.side_r, a);
-    r.yaw_r = Lookup1(t.yaw_r, a);
-    r.roll_r = Lookup1(t.roll_r, a);
-    r.side_p = Lookup1(t.side_p, a);
-    r.yaw_p = Lookup1(t.yaw_p, a);
-    r.roll_p = Lookup1(t.roll_p, a);
-    r.side_aileron = Lookup1(t.side_aileron, a);
-    r.yaw_aileron = Lookup1(t.yaw_aileron, a);
-    r.roll_aileron = Lookup1(t.roll_aileron, a);
-    r.side_rudder = Lookup1(t.side_rudder, a);
-    r.yaw_rudder = Lookup1(t.yaw_rudder, a);
-    r.roll_rudder = Lookup1(t.roll_rudder, a);
+    const AxisHit ha = FindOnAxis(kAlphaAxis, a, t.drag_alpha.bracket_indices[0][0]);
+    const AxisHit hb = FindOnAxis(kBetaAxis, bb, t.side_beta.bracket_indices[1][0]);
+    r.drag_alpha = t.drag_alpha.lookup1(ha, a);
+    r.lift_alpha = t.lift_alpha.lookup1(ha, a);
+    r.pitch_alpha = t.pitch_alpha.lookup1(ha, a);
+    r.side_beta = t.side_beta.lookup2(ha, hb, ab);
+    r.yaw_beta = t.yaw_beta.lookup2(ha, hb, ab);
+    r.roll_beta = t.roll_beta.lookup2(ha, hb, ab);
+    r.axial_q = t.axial_q.lookup1(ha, a);
+    r.down_q = t.down_q.lookup1(ha, a);
+    r.pitch_q = t.pitch_q.lookup1(ha, a);
+    r.side_r = t.side_r.lookup1(ha, a);
+    r.yaw_r = t.yaw_r.lookup1(ha, a);
+    r.roll_r = t.roll_r.lookup1(ha, a);
+    r.side_p = t.side_p.lookup1(ha, a);
+    r.yaw_p = t.yaw_p.lookup1(ha, a);
+    r.roll_p = t.roll_p.lookup1(ha, a);
+    r.side_aileron = t.side_aileron.lookup1(ha, a);
+    r.yaw_aileron = t.yaw_aileron.lookup1(ha, a);
+    r.roll_aileron = t.roll_aileron.lookup1(ha, a);
+    r.side_rudder = t.side_rudder.lookup1(ha, a);
+    r.yaw_rudder = t.yaw_rudder.lookup1(ha, a);
+    r.roll_rudder = t.roll_rudder.lookup1(ha, a);
 }
 
 void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const FlightState& state,
@@ -187,8 +194,9 @@ void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const Flight
     const double cos_a = std::cos(alpha);
     const double sin_a = std::sin(alpha);
     const double tail_deg = angles.aoa_deg - surfaces.stabilator_deg;
-    const double clt = Lookup1(m.tables.tail_lift, tail_deg);
-    const double cdt = Lookup1(m.tables.tail_drag, tail_deg);
+    const AxisHit ht = FindOnAxis(kTailAxis, tail_deg, m.tables.tail_lift.bracket_indices[0][0]);
+    const double clt = m.tables.tail_lift.lookup1(ht, tail_deg);
+    const double cdt = m.tables.tail_drag.lookup1(ht, tail_deg);
     const double qt = q_pa * kTailAreaM2;
     Append(m, -(cos_a * cdt - sin_a * clt) * qt, (sin_a * cdt + cos_a * clt) * qt, 0.0,
            kTailPoint);

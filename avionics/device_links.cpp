@@ -40,6 +40,8 @@ void Link(DeviceLinks& d) {
         params.parameter_value_to_string(d.elec_sys_ptr_handle, text, kElecSysTextSize);
     // A host that fills the whole buffer leaves no terminator; the scan stops inside it.
     text[kElecSysTextSize - 1] = '\0';
+    // An empty text (the usual answer until the cockpit fills it in) scans as nothing.
+    if (text[0] == '\0') return;
     void* named = nullptr;
     if (std::sscanf(text, "%p.0", &named) != 1) return;
     // On the integer form, so that a small address minus the offset stays defined.

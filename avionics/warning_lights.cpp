@@ -1,5 +1,7 @@
 #include "avionics/warning_lights.h"
 
+#include <array>
+#include <cstring>
 #include <initializer_list>
 
 #include "systems/electrical.h"
@@ -95,6 +97,29 @@ constexpr bool RowsInFlagOrder() {
 }
 static_assert(RowsInFlagOrder(), "row i of the flag table is flag i");
 
+// The lamp table flattened at compile time into one list of (argument, flag), in the
+// table's order, which is the order of the writes.
+struct LampArg {
+    int arg;
+    int flag;
+};
+
+constexpr int CountLampArgs() {
+    int n = 0;
+    for (const FlagLamp& row : kFlagLamps) n += row.arg_count;
+    return n;
+}
+constexpr int kLampArgCount = CountLampArgs();
+
+constexpr std::array<LampArg, kLampArgCount> FlattenLamps() {
+    std::array<LampArg, kLampArgCount> out{};
+    int n = 0;
+    for (const FlagLamp& row : kFlagLamps)
+        for (int k = 0; k < row.arg_count; ++k) out[n++] = LampArg{row.args[k], row.flag};
+    return out;
+}
+constexpr std::array<LampArg, kLampArgCount> kLampArgs = FlattenLamps();
+
 constexpr int kMasterAlertArg = 144;
 
 // Toggles the phase each time the timer reaches half a period (0.5 / rate).
@@ -169,30 +194,38 @@ void UpdateWarningLights(WarningLights& w, const Global_Params& g, double dt) {
     // last seen, so a flag raised meanwhile counts as new when power returns.
     const bool powered = w.electrical->bus_powered != 0;
     if (powered) {
-        for (int i = 0; i < kFlagCount; ++i) {
-            const std::uint8_t v = g.flags[i];
-            w.lamp_values[i] = v ? 1.0f : 0.0f;
-            const FlagClass kind = kFlagLamps[i].kind;
-            if (v && v != w.previous_flags[i] && kind != FlagClass::Indication) {
-                w.new_alert_latch = 1;
-                if (kind == FlagClass::Warning) {
-                    w.warning_latch = 1;
-                } else {
-                    w.caution_latch = 1;
+        // Only a flag that changed can be newly raised or change its lamp; most steps
+        // change none.
+        const bool changed = std::memcmp(g.flags, w.previous_flags, kFlagCount) != 0;
+        if (changed || !w.lamps_show_flags) {
+            for (int i = 0; i < kFlagCount; ++i) w.lamp_values[i] = g.flags[i] ? 1.0f : 0.0f;
+            w.lamps_show_flags = 1;
+        }
+        if (changed) {
+            for (int i = 0; i < kFlagCount; ++i) {
+                const std::uint8_t v = g.flags[i];
+                const FlagClass kind = kFlagLamps[i].kind;
+                if (v && v != w.previous_flags[i] && kind != FlagClass::Indication) {
+                    w.new_alert_latch = 1;
+                    if (kind == FlagClass::Warning) {
+                        w.warning_latch = 1;
+                    } else {
+                        w.caution_latch = 1;
+                    }
                 }
+                w.previous_flags[i] = v;
             }
-            w.previous_flags[i] = v;
         }
         // The master-alert light shows the phase from before this step's advance.
         SetCockpitArg(w.host, kMasterAlertArg,
                       (w.new_alert_latch && w.master.phase) ? 1.0f : 0.0f);
     } else {
         for (float& lamp : w.lamp_values) lamp = 0.0f;
+        w.lamps_show_flags = 0;
     }
 
-    for (const FlagLamp& row : kFlagLamps)
-        for (int k = 0; k < row.arg_count; ++k)
-            SetCockpitArg(w.host, row.args[k], w.lamp_values[row.flag]);
+    if (void (*const set)(int, float) = w.host.set_draw_argument)
+        for (const LampArg& lamp : kLampArgs) set(lamp.arg, w.lamp_values[lamp.flag]);
 
     Advance(w.master, dt);
 

@@ -23,6 +23,9 @@ struct WarningLights {
     Flasher master{0, 0.0, 4.0};
     std::uint8_t previous_flags[kFlagCount] = {};
     float lamp_values[kFlagCount] = {};
+    // Set while lamp_values show previous_flags (as they do at the start): a powered step
+    // whose flags equal the previous ones then leaves the lamps as they are.
+    std::uint8_t lamps_show_flags = 1;
     std::uint8_t new_alert_latch = 0;
     std::uint8_t warning_latch = 0;
     std::uint8_t caution_latch = 0;

@@ -5,28 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_scenarios.h"
 #include "offline_host/flight.h"
 
 namespace {
 
-const char* const kCruise = R"(
-start air
-height_ft 5000
-speed_kt 250
-pitch_deg 2
-duration_s 1e9
-hold altitude 5000
-hold speed 250
-hold heading 90
-)";
-
-const char* const kGroundRoll = R"(
-start hot
-duration_s 1e9
-brakes 0
-hold track
-throttle 0.3
-)";
+using bench::kCruise;
+using bench::kGroundRoll;
 
 void FlyScenario(benchmark::State& state, const char* text) {
     offline::Scenario scenario;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/engine_data.h"
 #include "engine/engine_tables.h"
 #include "host_link/global_params.h"
 #include "flight_state/air_data.h"
@@ -21,6 +22,11 @@ constexpr double kStarterMinVoltage = 20.0;  // V, DC voltage A must be above it
 constexpr double kNewtonsPerLbf = 4.44822162825;
 constexpr double kKgPerLb = 0.45359237;
 constexpr double kSecondsPerHour = 3600.0;
+
+// The schedules' axes, checked ascending when this file compiles.
+constexpr AscendingAxis kFuelFlowAxis = CheckedAxis(engine_data::kSpeedA);
+constexpr AscendingAxis kThrustAxis = CheckedAxis(engine_data::kSpeedB);
+constexpr AscendingAxis kSpeedCAxis = CheckedAxis(engine_data::kSpeedC);
 
 constexpr double kMaxSpeed = 102.0;            // percent, full throttle in state 3
 constexpr double kMotoringSpeed = 22.0;        // percent, state 1
@@ -62,7 +68,7 @@ void StartingTemperature(EngineCore& core) {
     core.temperature_target =
         core.light_off_temperature + core.light_off_offset + core.ignition_boost;
     core.temperature_rate =
-        std::fmin(50.0, 0.25 * std::fabs(core.temperature_target - core.egt_c));
+        Fmin(50.0, 0.25 * std::fabs(core.temperature_target - core.egt_c));
 }
 
 // The state's speed and temperature targets and rates, then its transition.
@@ -135,18 +141,20 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     // Thrust is full up to 5000 ft and falls to half at 35 000 ft and above.
     const double altitude_ft = air.altitude_ft;
     const double thrust_factor = Clamp(1.0 - (altitude_ft - 5000.0) / 30000.0 * 0.5, 0.5, 1.0);
-    core.thrust_n = Lookup1(tables.thrust, n) * thrust_factor * kNewtonsPerLbf;
+    core.thrust_n = Lookup1(tables.thrust, kThrustAxis, n) * thrust_factor * kNewtonsPerLbf;
     core.thrust_list.push(Vec3{core.thrust_n, 0.0, 0.0});
 
-    core.scheduled_temperature = Lookup1(tables.egt, n);
+    // The pressure ratio and the temperature share their axis, and so one search.
+    const AxisHit speed_c = FindOnAxis(kSpeedCAxis, n, tables.egt.bracket_indices[0][0]);
+    core.scheduled_temperature = tables.egt.lookup1(speed_c, n);
     MoveTowardPerUpdate(core.egt_c, core.temperature_target, core.temperature_rate);
     PublishNumber(core.host, core.egt_handle, core.egt_c);
 
     const double fuel_factor = Clamp(1.0 - altitude_ft / 40000.0 * 0.7335, 0.2665, 1.0);
-    core.fuel_flow_kgps =
-        Lookup1(tables.fuel_flow_lbh, n) * kKgPerLb / kSecondsPerHour * fuel_factor;
+    core.fuel_flow_kgps = Lookup1(tables.fuel_flow_lbh, kFuelFlowAxis, n) * kKgPerLb /
+                          kSecondsPerHour * fuel_factor;
 
-    const double epr = Lookup1(tables.epr, n);
+    const double epr = tables.epr.lookup1(speed_c, n);
     PublishNumber(core.host, core.epr_handle, epr);
     PublishNumber(core.host, core.hpc_press_handle, Clamp(epr / 2.35 * 165.0, 0.0, 165.0));
 }

@@ -2,6 +2,10 @@
 
 #include <math.h>  // modff: libstdc++ does not declare std::modff
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "host_link/host_contract.h"
 #include "frame/aircraft.h"
 #include "host_link/global_params.h"
@@ -292,24 +296,58 @@ constexpr CommandRow kCommandRows[] = {
      }},
 };
 
+// Compile-time indices from a command number to its row (row + 1; 0 for none), so that a
+// command costs one look instead of a scan of the tables. Each command has at most one
+// device row, so the panel is the only thing left to compare; among command rows the
+// first with the number is taken, as a scan from the top takes it.
+constexpr int kMaxCommandNumber = 3074;
+using RowIndex = std::array<std::uint8_t, kMaxCommandNumber + 1>;
+
+template <typename Row, std::size_t N>
+constexpr bool NumbersFitTheIndex(const Row (&rows)[N]) {
+    for (const Row& row : rows)
+        if (row.command < 0 || row.command > kMaxCommandNumber) return false;
+    return N < 255;
+}
+
+template <std::size_t N>
+constexpr bool OneDeviceRowPerCommand(const DeviceRow (&rows)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (rows[i].command == rows[j].command) return false;
+    return true;
+}
+
+template <typename Row, std::size_t N>
+constexpr RowIndex IndexByCommand(const Row (&rows)[N]) {
+    RowIndex index{};
+    for (std::size_t i = N; i-- > 0;)
+        index[static_cast<std::size_t>(rows[i].command)] = static_cast<std::uint8_t>(i + 1);
+    return index;
+}
+
+static_assert(NumbersFitTheIndex(kDeviceRows) && NumbersFitTheIndex(kCommandRows),
+              "command numbers must fit the dispatch index");
+static_assert(OneDeviceRowPerCommand(kDeviceRows), "one device row per command number");
+constexpr RowIndex kDeviceIndex = IndexByCommand(kDeviceRows);
+constexpr RowIndex kCommandIndex = IndexByCommand(kCommandRows);
+
+int RowOf(const RowIndex& index, int command) {
+    return (command >= 0 && command <= kMaxCommandNumber)
+               ? index[static_cast<std::size_t>(command)] - 1
+               : -1;
+}
+
 void RunDevice(int panel, const Command& c) {
-    for (const DeviceRow& row : kDeviceRows) {
-        if (row.panel == panel && row.command == c.number) {
-            row.handler(c);
-            return;
-        }
-    }
+    const int row = RowOf(kDeviceIndex, c.number);
+    if (row >= 0 && kDeviceRows[row].panel == panel) kDeviceRows[row].handler(c);
 }
 
 void GearPanel(const Command& c) { RunDevice(kGearPanel, c); }
 
 void RunCommand(const Command& c) {
-    for (const CommandRow& row : kCommandRows) {
-        if (row.command == c.number) {
-            row.handler(c);
-            return;
-        }
-    }
+    const int row = RowOf(kCommandIndex, c.number);
+    if (row >= 0) kCommandRows[row].handler(c);
 }
 
 }  // namespace

@@ -91,35 +91,4 @@ HostServices BindHostServices() {
     return host;
 }
 
-void* RequestHandle(const HostServices& host, const char* name) {
-    return host.get_parameter_handle ? host.get_parameter_handle(name) : nullptr;
-}
-
-void PublishNumber(const HostServices& host, void* handle, double value) {
-    if (host.get_parameter_handle && host.update_parameter_with_number)
-        host.update_parameter_with_number(handle, value);
-}
-
-double ReadNumber(const HostServices& host, const void* handle) {
-    double value = 0.0;
-    if (host.parameter_value_to_number) host.parameter_value_to_number(handle, &value, false);
-    return value;
-}
-
-void SetCockpitArg(const HostServices& host, int index, float value) {
-    if (host.set_draw_argument) host.set_draw_argument(index, value);
-}
-
-void SetExternalArg(const HostServices& host, int index, float value) {
-    if (host.set_external_draw_argument) host.set_external_draw_argument(index, value);
-}
-
-float GetCockpitArg(const HostServices& host, int index) {
-    return host.get_draw_argument ? host.get_draw_argument(index) : 0.0f;
-}
-
-float GetExternalArg(const HostServices& host, int index) {
-    return host.get_external_draw_argument ? host.get_external_draw_argument(index) : 0.0f;
-}
-
 }  // namespace kestrum

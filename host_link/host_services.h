@@ -75,14 +75,34 @@ extern const HostServiceName kHostServiceNames[kHostServiceCount];
 // nothing and checks nothing: a missing module or name leaves a null entry.
 HostServices BindHostServices();
 
-// Safe forms of the calls every record makes: they skip a missing service.
-void* RequestHandle(const HostServices& host, const char* name);
+// Safe forms of the calls every record makes: they skip a missing service. Inline, since
+// they run dozens of times per step.
+inline void* RequestHandle(const HostServices& host, const char* name) {
+    return host.get_parameter_handle ? host.get_parameter_handle(name) : nullptr;
+}
 // A publication also needs the handle service: without it no handle was ever obtained.
-void PublishNumber(const HostServices& host, void* handle, double value);
-double ReadNumber(const HostServices& host, const void* handle);  // preset 0, status ignored
-void SetCockpitArg(const HostServices& host, int index, float value);
-void SetExternalArg(const HostServices& host, int index, float value);
-float GetCockpitArg(const HostServices& host, int index);    // 0 when the service is missing
-float GetExternalArg(const HostServices& host, int index);   // 0 when the service is missing
+inline void PublishNumber(const HostServices& host, void* handle, double value) {
+    if (host.get_parameter_handle && host.update_parameter_with_number)
+        host.update_parameter_with_number(handle, value);
+}
+// Preset 0, status ignored.
+inline double ReadNumber(const HostServices& host, const void* handle) {
+    double value = 0.0;
+    if (host.parameter_value_to_number) host.parameter_value_to_number(handle, &value, false);
+    return value;
+}
+inline void SetCockpitArg(const HostServices& host, int index, float value) {
+    if (host.set_draw_argument) host.set_draw_argument(index, value);
+}
+inline void SetExternalArg(const HostServices& host, int index, float value) {
+    if (host.set_external_draw_argument) host.set_external_draw_argument(index, value);
+}
+// 0 when the service is missing.
+inline float GetCockpitArg(const HostServices& host, int index) {
+    return host.get_draw_argument ? host.get_draw_argument(index) : 0.0f;
+}
+inline float GetExternalArg(const HostServices& host, int index) {
+    return host.get_external_draw_argument ? host.get_external_draw_argument(index) : 0.0f;
+}
 
 }  // namespace kestrum

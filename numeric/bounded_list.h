@@ -11,23 +11,28 @@ namespace kestrum {
 template <typename T>
 class BoundedList {
 public:
-    explicit BoundedList(std::size_t capacity) : capacity_(capacity) { items_.reserve(capacity); }
+    // All the storage, allocated here; pushing and popping only move the count.
+    explicit BoundedList(std::size_t capacity) : items_(capacity) {}
 
     void push(const T& item) {
-        if (capacity_ == 0) return;
-        if (items_.size() == capacity_) items_.erase(items_.begin());  // no allocation
-        items_.push_back(item);
+        const std::size_t capacity = items_.size();
+        if (capacity == 0) return;
+        if (size_ == capacity) {
+            for (std::size_t i = 1; i < size_; ++i) items_[i - 1] = items_[i];
+            --size_;
+        }
+        items_[size_++] = item;
     }
-    bool empty() const { return items_.empty(); }
-    std::size_t size() const { return items_.size(); }
-    std::size_t capacity() const { return capacity_; }
-    const T& back() const { return items_.back(); }
-    void pop() { items_.pop_back(); }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return items_.size(); }
+    const T& back() const { return items_[size_ - 1]; }
+    void pop() { --size_; }
     const T& operator[](std::size_t i) const { return items_[i]; }
 
 private:
-    std::size_t capacity_;
     std::vector<T> items_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace kestrum

@@ -37,6 +37,7 @@ double Blend(double v0, double v1, double w, const std::array<double, 2>& bracke
 
 }  // namespace
 
+
 void LookupTable::prepare() {
     const std::size_t n = static_cast<std::size_t>(axis_count);
     counts.assign(n, 0);
@@ -104,6 +105,54 @@ double LookupTable::lookup(const double* inputs) {
         for (std::size_t i = 0; i < remaining; ++i) v[i] = Blend(v[2 * i], v[2 * i + 1], w, bv);
     }
     return v[0];
+}
+
+double LookupTable::lookup1_kept(const AxisHit& hit, double x) {
+    if (axis_count != 1 || axes[0] != hit.axis || counts[0] != hit.count ||
+        !SameInput(hit.x, x))
+        return lookup(&x);
+    std::array<std::int32_t, 2>& i = bracket_indices[0];
+    if (hit.moved) i = hit.bracket;
+    std::array<double, 2>& bv = bracket_values[0];
+    bv = {hit.axis[i[0]], hit.axis[i[1]]};
+    double* v = corners.data();
+    v[0] = values[i[0]];
+    v[1] = values[i[1]];
+    return Blend(v[0], v[1], Weight(x, bv), bv);
+}
+
+double LookupTable::lookup2(const AxisHit& first, const AxisHit& second, const double* inputs) {
+    if (axis_count != 2 || axes[0] != first.axis || axes[1] != second.axis ||
+        counts[0] != first.count || counts[1] != second.count ||
+        !SameInput(first.x, inputs[0]) || !SameInput(second.x, inputs[1]))
+        return lookup(inputs);
+    std::array<std::int32_t, 2>& i = bracket_indices[0];
+    std::array<std::int32_t, 2>& j = bracket_indices[1];
+    std::array<double, 2>& a = bracket_values[0];
+    std::array<double, 2>& bb = bracket_values[1];
+    if (first.moved) {
+        i = first.bracket;
+        a = first.ends;
+    } else {
+        a = {first.axis[i[0]], first.axis[i[1]]};
+    }
+    if (second.moved) {
+        j = second.bracket;
+        bb = second.ends;
+    } else {
+        bb = {second.axis[j[0]], second.axis[j[1]]};
+    }
+    const std::ptrdiff_t c0 = counts[0];
+    double* v = corners.data();
+    v[0] = values[i[0] + c0 * j[0]];
+    v[1] = values[i[1] + c0 * j[0]];
+    v[2] = values[i[0] + c0 * j[1]];
+    v[3] = values[i[1] + c0 * j[1]];
+    const double wa = first.moved ? first.weight : Weight(inputs[0], a);
+    const double lower = Blend(v[0], v[1], wa, a);
+    const double upper = Blend(v[2], v[3], wa, a);
+    const double wb = second.moved ? second.weight : Weight(inputs[1], bb);
+    return Blend(lower, upper, wb, bb);
 }
 
 void LookupTable::release() {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numeric/clamp.h"
+
 namespace kestrum {
 
 void RateLimiter::update(double dt) {
@@ -17,7 +19,7 @@ void RateLimiter::update(double dt) {
     }
     // Equal bounds mean no range at all.
     if (clamp_enabled == 1 && lower != upper) {
-        current = (current > upper) ? upper : std::fmax(lower, current);
+        current = (current > upper) ? upper : Fmax(lower, current);
     }
 }
 

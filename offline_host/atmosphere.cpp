@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numeric/clamp.h"
+
 namespace offline {
 
 namespace {
@@ -16,7 +18,7 @@ constexpr double kGamma = 1.4;
 }  // namespace
 
 Air StandardAtmosphere(double altitude_m, double delta_t_k) {
-    const double h = std::fmin(altitude_m, 20000.0);
+    const double h = kestrum::Fmin(altitude_m, 20000.0);
     const double exponent = kGravity / (kGasConstant * kLapseRateKPerM);  // 5.25588
     double t_isa, p;
     if (h <= kTropopauseM) {

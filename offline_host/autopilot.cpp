@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numeric/clamp.h"
+
 namespace offline {
 
 namespace {
@@ -27,7 +29,7 @@ constexpr double kTrackLengthAirM = 1500.0, kTrackLengthGroundM = 120.0;
 double GainScale(const Sample& s) {
     const double v = s.ias_kt / kKnotsPerMps;
     const double q = 0.5 * 1.225 * v * v;
-    return Clamp(kReferenceDynamicPressurePa / std::fmax(q, 1.0), 0.4, 3.0);
+    return Clamp(kReferenceDynamicPressurePa / kestrum::Fmax(q, 1.0), 0.4, 3.0);
 }
 
 double TrackHeading(const Sample& s, const RunwayGeometry& rw, double length_m, double max_deg) {
@@ -57,7 +59,7 @@ double PitchTarget(Autopilot& ap, const Sample& s, const RunwayGeometry& rw, dou
         vs_fpm = -descent_fpm + 60.0 * 0.15 * (path_ft - s.height_ft);
     }
     vs_fpm = Clamp(vs_fpm, -kMaxDescentFpm, kMaxClimbFpm);
-    const double tas_mps = std::fmax(s.tas_kt / kKnotsPerMps, 20.0);
+    const double tas_mps = kestrum::Fmax(s.tas_kt / kKnotsPerMps, 20.0);
     const double vs_mps = vs_fpm / (60.0 * kFeetPerMetre);
     const double gamma_deg = std::asin(Clamp(vs_mps / tas_mps, -0.5, 0.5)) * kDegPerRad;
     const double error_mps = vs_mps - s.vs_fpm / (60.0 * kFeetPerMetre);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "host_link/host_contract.h"
 #include "offline_host/atmosphere.h"
@@ -108,8 +109,12 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     for (const LegDefinition& leg : def_.legs)
         contact_reach_m_ = std::fmax(contact_reach_m_, Norm(leg.contact_m - def_.cg_m));
     runway_.course_deg = def_.runway.heading_deg;
+    course_cos_ = std::cos(def_.runway.heading_deg / kDegPerRad);
+    course_sin_ = std::sin(def_.runway.heading_deg / kDegPerRad);
+    flags_shown_ = false;
     if (!link_.Load(plugin_path, error)) return false;
-    standin::SetLogging(false);
+    // The offline host reads only values back from its stand-in, never counts or the log.
+    standin::SetRecording(false);
     const PluginApi& fm = link_.api();
     fm.set_plugin_data_install_path(".");
 
@@ -466,11 +471,14 @@ void Flight::Integrate() {
         ground_loads_ = Loads{};
         return;
     }
-    auto contact_loads = [this](const BodyState& x) {
-        return ContactLoads(def_, mass_, x, gear_, contact_);
+    // The mass and the plug-in's gear commands hold over the frame: what follows from them
+    // alone is worked out once for the four stages and the settling.
+    const GearFrame gear_frame = PrepareGear(def_, mass_, gear_);
+    auto contact_loads = [this, &gear_frame](const BodyState& x) {
+        return ContactLoads(def_, gear_frame, mass_, x, contact_);
     };
     IntegrateFrame(body_, mass_, plugin_loads_, contact_loads, dt_);
-    ground_loads_ = SettleContact(def_, mass_, body_, gear_, contact_);
+    ground_loads_ = SettleContact(def_, gear_frame, mass_, body_, contact_);
 }
 
 void Flight::Derive() {
@@ -495,15 +503,14 @@ void Flight::Observe() {
     s.time_s = time_s_;
     s.north_m = b.pos_m.x;
     s.east_m = b.pos_m.z;
-    const double course = def_.runway.heading_deg / kDegPerRad;
-    s.along_m = s.north_m * std::cos(course) + s.east_m * std::sin(course);
-    s.cross_m = -s.north_m * std::sin(course) + s.east_m * std::cos(course);
+    s.along_m = s.north_m * course_cos_ + s.east_m * course_sin_;
+    s.cross_m = -s.north_m * course_sin_ + s.east_m * course_cos_;
     const double elevation = def_.runway.elevation_m;
     s.altitude_ft = b.pos_m.y * kFeetPerMetre;
     double lowest = 1e9;
     for (const LegDefinition& leg : def_.legs)
-        lowest = std::fmin(lowest, PointWorld(b, mass_, leg.contact_m).y - elevation);
-    s.height_ft = std::fmax(0.0, lowest) * kFeetPerMetre;
+        lowest = kestrum::Fmin(lowest, PointWorld(b, mass_, leg.contact_m).y - elevation);
+    s.height_ft = kestrum::Fmax(0.0, lowest) * kFeetPerMetre;
 
     const Air& air = air_;
     const Vec3 airflow = airflow_body_mps_;
@@ -584,8 +591,13 @@ void Flight::Observe() {
     s.hyd1 = g.hyd_pressure_1;
     s.hyd2 = g.hyd_pressure_2;
     s.hyd3 = g.hyd_pressure_3;
-    for (int i = 0; i < kestrum::kFlagCount; ++i) s.flags[i] = g.flags[i] ? '1' : '0';
-    s.flags[kestrum::kFlagCount] = '\0';
+    // The flag text changes only with the flags, which most frames leave alone.
+    if (!flags_shown_ || std::memcmp(shown_flags_, g.flags, kestrum::kFlagCount) != 0) {
+        for (int i = 0; i < kestrum::kFlagCount; ++i) s.flags[i] = g.flags[i] ? '1' : '0';
+        s.flags[kestrum::kFlagCount] = '\0';
+        std::memcpy(shown_flags_, g.flags, kestrum::kFlagCount);
+        flags_shown_ = true;
+    }
 }
 
 bool Flight::Crashed() const {

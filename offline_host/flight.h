@@ -3,6 +3,7 @@
 // physics, the scenario's pilot and the record of what happened.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "offline_host/aircraft_definition.h"
@@ -185,6 +186,9 @@ private:
     int sent_command_count_ = 0;
 
     Sample sample_{};
+    double course_cos_ = 1.0, course_sin_ = 0.0;  // of the runway's course
+    std::uint8_t shown_flags_[kestrum::kFlagCount] = {};  // what sample_.flags shows
+    bool flags_shown_ = false;
     FlightFigures figures_;
     FlightEvent events_[kMaxEvents];
     int event_count_ = 0;

@@ -35,12 +35,32 @@ struct GroundContact {
 // A leg supports the aircraft only when it is fully down (position 1 within rounding).
 constexpr double kLegDownPosition = 0.999;
 
+// What stays the same for every evaluation of the gear within one frame (the mass, the
+// centre of gravity and the plug-in's commands are held over the frame): per leg, whether
+// it is down, its lever arm from the centre of gravity and that arm's length, the tyre's
+// rolling direction in the body (turned by the steering on the nose) and its friction
+// factor with the brake.
+struct GearFrame {
+    struct Leg {
+        bool down;
+        Vec3 arm_m;
+        double reach_m;
+        Vec3 heading_body;
+        double long_friction;
+    } legs[kLegCount];
+};
+GearFrame PrepareGear(const AircraftDefinition& def, const MassProps& m, const GearCommand& cmd);
+
 // Loads of all tyres for a state, with the anchors held (used at every integration stage).
+Loads ContactLoads(const AircraftDefinition& def, const GearFrame& frame, const MassProps& m,
+                   const BodyState& s, const GroundContact& contact);
 Loads ContactLoads(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
                    const GearCommand& cmd, const GroundContact& contact);
 
 // After the frame: the strut values the plug-in reads next frame, and the anchors moved to
 // where a sliding tyre has gone. Returns the loads at that state, before the anchors move.
+Loads SettleContact(const AircraftDefinition& def, const GearFrame& frame, const MassProps& m,
+                    const BodyState& s, GroundContact& contact);
 Loads SettleContact(const AircraftDefinition& def, const MassProps& m, const BodyState& s,
                     const GearCommand& cmd, GroundContact& contact);
 

@@ -1,8 +1,9 @@
 #include "offline_host/report.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+
+#include "offline_host/number_text.h"
 
 namespace offline {
 
@@ -55,8 +56,7 @@ void TimeSeries::Write(const Sample& s) {
     char* const end = row + sizeof row - kestrum::kFlagCount - 8;
     for (int i = 0; i < column_count_ && end - p > 32; ++i) {
         if (i > 0) *p++ = ',';
-        p = std::to_chars(p, end, s.*kChannels[columns_[i]].value, std::chars_format::general, 6)
-                .ptr;
+        p = WriteSixDigits(p, s.*kChannels[columns_[i]].value);
     }
     if (flags_) {
         // The flags as text ('f' first, so that no reader takes them for a number).

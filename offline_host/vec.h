@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "numeric/clamp.h"
+
 namespace offline {
 
 struct Vec3 {
@@ -87,7 +89,7 @@ inline Euler ToEuler(Quat q) {
     const Vec3 up = Rotate(q, {0, 1, 0});
     const Vec3 right = Rotate(q, {0, 0, 1});
     Euler e;
-    e.pitch_rad = std::asin(std::fmax(-1.0, std::fmin(1.0, nose.y)));
+    e.pitch_rad = std::asin(kestrum::Fmax(-1.0, kestrum::Fmin(1.0, nose.y)));
     e.yaw_rad = std::atan2(-nose.z, nose.x);
     e.roll_rad = std::atan2(-right.y, up.y);
     return e;
@@ -99,7 +101,8 @@ constexpr double kFeetPerMetre = 3.28084;
 constexpr double kKnotsPerMps = 1.943844;
 constexpr double kGravity = 9.80665;
 
-inline double Clamp(double x, double lo, double hi) { return std::fmin(hi, std::fmax(lo, x)); }
+// The plug-in's clamp: the C library's fmin and fmax, inline where no NaN is involved.
+inline double Clamp(double x, double lo, double hi) { return kestrum::Clamp(x, lo, hi); }
 
 // Angle difference wrapped to -180 .. 180 degrees.
 inline double WrapDeg(double a) {

@@ -42,6 +42,7 @@ struct Host {
     int log_size;
     bool log_overflow;
     bool logging;
+    bool recording;
     Action actions[1024];
     int action_count;
     bool fm_master, net_master, multiplayer;
@@ -115,6 +116,7 @@ void ResetState() {
     g_host.log_size = 0;
     g_host.log_overflow = false;
     g_host.logging = true;
+    g_host.recording = true;
     g_host.action_count = 0;
     g_host.fm_master = g_host.net_master = true;
     g_host.multiplayer = false;
@@ -202,6 +204,7 @@ void ClearLog() {
     g_host.log_overflow = false;
 }
 void SetLogging(bool on) { g_host.logging = on; }
+void SetRecording(bool on) { g_host.recording = on; }
 int LogSize() { return g_host.log_size; }
 Write LogAt(int i) {
     return (i >= 0 && i < g_host.log_size) ? g_host.log[i] : Write{WriteKind::Parameter, -1, 0};
@@ -270,6 +273,7 @@ void ed_cockpit_update_parameter_with_number(void* handle, double value) {
     auto* p = static_cast<standin::Parameter*>(handle);
     p->has_number = true;
     p->number = value;
+    if (!g_host.recording) return;
     ++p->writes;
     standin::Log(standin::WriteKind::Parameter, standin::IndexOf(p), value);
 }
@@ -310,6 +314,7 @@ void ed_cockpit_dispatch_action_to_device(unsigned device, unsigned action, doub
 void ed_cockpit_set_draw_argument(int index, float value) {
     if (!standin::ValidArg(index)) return;
     g_host.cockpit_args[index] = value;
+    if (!g_host.recording) return;
     ++g_host.cockpit_writes[index];
     standin::Log(standin::WriteKind::CockpitArg, index, value);
 }
@@ -319,6 +324,7 @@ float ed_cockpit_get_draw_argument(int index) { return standin::CockpitArg(index
 void ed_cockpit_set_external_draw_argument(int index, float value) {
     if (!standin::ValidArg(index)) return;
     g_host.external_args[index] = value;
+    if (!g_host.recording) return;
     ++g_host.external_writes[index];
     standin::Log(standin::WriteKind::ExternalArg, index, value);
 }

@@ -55,6 +55,9 @@ struct Write {
 constexpr int kLogCapacity = 1 << 16;
 STANDIN_API void ClearLog();
 STANDIN_API void SetLogging(bool on);
+// Recording off keeps only what the host holds (parameter numbers, draw arguments): no
+// write counts and no log. The offline host flies this way; Reset() turns it back on.
+STANDIN_API void SetRecording(bool on);
 STANDIN_API int LogSize();
 STANDIN_API Write LogAt(int i);
 STANDIN_API bool LogOverflowed();

@@ -32,7 +32,7 @@ constexpr double kEmergencySupplyPressure3 = 1500.0;
 
 void RiseToward(double& p, double limit, double rise) {
     const double t = p + rise;
-    p = t > limit ? limit : std::fmax(0.0, t);
+    p = t > limit ? limit : Fmax(0.0, t);
 }
 
 void Decay(double& p, double step) { p = Clamp(p - step, 0.0, kMaxPressure); }

@@ -173,6 +173,26 @@ TEST_F(WarningLightsTest, WithoutPowerLampsGoDarkAndCuesFollowTheLatches) {
     EXPECT_EQ(standin::CockpitArg(157), 1.0f);
 }
 
+// Power lost and back with no flag changed meanwhile: the lamps light again from the same
+// flags, and nothing counts as newly raised.
+TEST_F(WarningLightsTest, LampsRelightWhenPowerReturnsOverUnchangedFlags) {
+    g.flags[0] = 1;   // warning
+    g.flags[40] = 1;  // indication
+    Step();
+    w.ClearLatches();
+    electrical.bus_powered = 0;
+    Step(3);
+    ASSERT_EQ(standin::CockpitArg(157), 0.0f);
+    ASSERT_EQ(standin::CockpitArg(123), 0.0f);
+    electrical.bus_powered = 1;
+    Step();
+    EXPECT_EQ(standin::CockpitArg(157), 1.0f);
+    EXPECT_EQ(standin::CockpitArg(123), 1.0f);
+    EXPECT_EQ(standin::CockpitArg(130), 0.0f);
+    EXPECT_EQ(w.warning_latch, 0);
+    EXPECT_EQ(w.new_alert_latch, 0);
+}
+
 TEST_F(WarningLightsTest, MasterAlertAlternatesEveryEighthSecondWithTheNewAlertLatch) {
     const double dt = 0.0625;  // two steps per half period of the 4 Hz flasher
     g.flags[kestrum::kFlagRightDown] = 1;           // an indication raises no alert
