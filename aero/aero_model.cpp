@@ -191,8 +191,10 @@ void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const Flight
     // 8. Tail: its angle is the unclamped angle of attack less the stabilator deflection;
     //    wind-axis lift and drag rotated into the body frame by the true angle of attack.
     const double alpha = angles.aoa_rad;
-    const double cos_a = std::cos(alpha);
-    const double sin_a = std::sin(alpha);
+    const SinCos rot =
+        m.tail_rotation([](double x) { return SinCos{std::sin(x), std::cos(x)}; }, alpha);
+    const double cos_a = rot.cos;
+    const double sin_a = rot.sin;
     const double tail_deg = angles.aoa_deg - surfaces.stabilator_deg;
     const AxisHit ht = FindOnAxis(kTailAxis, tail_deg, m.tables.tail_lift.bracket_indices[0][0]);
     const double clt = m.tables.tail_lift.lookup1(ht, tail_deg);

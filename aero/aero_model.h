@@ -7,6 +7,7 @@
 
 #include "numeric/lookup_table.h"
 #include "numeric/bounded_list.h"
+#include "numeric/last_call.h"
 
 namespace kestrum {
 
@@ -82,6 +83,7 @@ struct AeroModel {
     double speed_brake_pitch_increment = 0.0;
     double shake_amplitude = 0.0;
     double filtered_indication = 0.0;  // u lagged with a 0.25 s time constant; never reset
+    LastCall<1, SinCos> tail_rotation;  // of the true angle of attack
     BoundedList<ForceRecord> forces{kAeroForceListCapacity};  // drained from the end
     BodyVector moment{0.0, 0.0, 0.0};  // N m about the reference point
 
