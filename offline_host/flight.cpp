@@ -471,16 +471,15 @@ void Flight::Integrate() {
         ground_loads_ = Loads{};
         return;
     }
-    // The mass and the plug-in's gear commands hold over the frame: what follows from them
-    // alone is worked out once for the loads and the settling. The gear's loads are those of
-    // the frame's start, held over the four stages like the plug-in's (6 ms frames are short
-    // beside the struts' and the tyres' periods).
-    const GearFrame gear_frame = PrepareGear(def_, mass_, gear_);
-    Loads held = ContactLoads(def_, gear_frame, mass_, body_, contact_);
+    // The gear's loads are those the last settling found at this state, held over the four
+    // stages like the plug-in's (6 ms frames are short beside the struts' and the tyres'
+    // periods); the settling after the frame works out the next ones with this frame's mass
+    // and the plug-in's gear commands.
+    Loads held = ground_loads_;
     held.force_n += plugin_loads_.force_n;
     held.moment_nm += plugin_loads_.moment_nm;
     IntegrateFrame(body_, mass_, held, [](const BodyState&) { return Loads{}; }, dt_);
-    ground_loads_ = SettleContact(def_, gear_frame, mass_, body_, contact_);
+    ground_loads_ = SettleContact(def_, PrepareGear(def_, mass_, gear_), mass_, body_, contact_);
 }
 
 void Flight::Derive() {
