@@ -129,7 +129,9 @@ void UpdateAeroCoefficients(AeroModel& m, const FlightState& state, const AeroAn
     const double a = Clamp(angles.aoa_deg, kAlphaMinDeg, kAlphaMaxDeg);
     const double bb = Clamp(state.beta_deg, kBetaMinDeg, kBetaMaxDeg);
     const double ab[2] = {a, bb};
-    // 3. The 21 lookups: one search per axis, shared by every table on it.
+    // 3. The 21 lookups: one search per axis, shared by every table on it. The same inputs
+    //    as last time give the same results and leave the tables as they are.
+    if (m.results_inputs.Unchanged(a, bb)) return;
     AeroTables& t = m.tables;
     AeroTableResults& r = m.results;
     const AxisHit ha = FindOnAxis(kAlphaAxis, a, t.drag_alpha.bracket_indices[0][0]);
@@ -191,12 +193,19 @@ void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const Flight
     // 8. Tail: its angle is the unclamped angle of attack less the stabilator deflection;
     //    wind-axis lift and drag rotated into the body frame by the true angle of attack.
     const double alpha = angles.aoa_rad;
-    const double cos_a = std::cos(alpha);
-    const double sin_a = std::sin(alpha);
+    const SinCos rot =
+        m.tail_rotation([](double x) { return SinCos{std::sin(x), std::cos(x)}; }, alpha);
+    const double cos_a = rot.cos;
+    const double sin_a = rot.sin;
     const double tail_deg = angles.aoa_deg - surfaces.stabilator_deg;
-    const AxisHit ht = FindOnAxis(kTailAxis, tail_deg, m.tables.tail_lift.bracket_indices[0][0]);
-    const double clt = m.tables.tail_lift.lookup1(ht, tail_deg);
-    const double cdt = m.tables.tail_drag.lookup1(ht, tail_deg);
+    if (!m.tail_inputs.Unchanged(tail_deg)) {
+        const AxisHit ht =
+            FindOnAxis(kTailAxis, tail_deg, m.tables.tail_lift.bracket_indices[0][0]);
+        m.tail_lift = m.tables.tail_lift.lookup1(ht, tail_deg);
+        m.tail_drag = m.tables.tail_drag.lookup1(ht, tail_deg);
+    }
+    const double clt = m.tail_lift;
+    const double cdt = m.tail_drag;
     const double qt = q_pa * kTailAreaM2;
     Append(m, -(cos_a * cdt - sin_a * clt) * qt, (sin_a * cdt + cos_a * clt) * qt, 0.0,
            kTailPoint);

@@ -7,6 +7,7 @@
 
 #include "numeric/lookup_table.h"
 #include "numeric/bounded_list.h"
+#include "numeric/last_call.h"
 
 namespace kestrum {
 
@@ -82,6 +83,12 @@ struct AeroModel {
     double speed_brake_pitch_increment = 0.0;
     double shake_amplitude = 0.0;
     double filtered_indication = 0.0;  // u lagged with a 0.25 s time constant; never reset
+    LastCall<1, SinCos> tail_rotation;  // of the true angle of attack
+    // The inputs of the lookups whose results are held: results (the angle of attack and
+    // the sideslip, clamped) and the tail tables' (the tail angle).
+    LastInputs<2> results_inputs;
+    LastInputs<1> tail_inputs;
+    double tail_lift = 0.0, tail_drag = 0.0;  // the tail tables' last results
     BoundedList<ForceRecord> forces{kAeroForceListCapacity};  // drained from the end
     BodyVector moment{0.0, 0.0, 0.0};  // N m about the reference point
 

@@ -52,17 +52,25 @@ void UpdateCcip(const Ccip& ccip, const Global_Params& g) {
     const double vy = g.world_vy;
     const double psi = g.heading_rad;
     const double t = (std::sqrt(vy * vy + 2.0 * gravity * h) + vy) / gravity;
-    const double v =
-        std::sin(2.0 * kPi - psi) * g.world_vz + std::cos(2.0 * kPi - psi) * g.world_vx;
-    const double angle = -(kPi / 2.0 - std::atan(t * v / h)) - g.pitch_rad;
+    const SinCos turn = ccip.heading_turn(
+        [](double x) { return SinCos{std::sin(x), std::cos(x)}; }, 2.0 * kPi - psi);
+    const double v = turn.sin * g.world_vz + turn.cos * g.world_vx;
+    const double lead =
+        ccip.depression([](double x) { return std::atan(x); }, t * v / h);
+    const double angle = -(kPi / 2.0 - lead) - g.pitch_rad;
     PublishNumber(ccip.host, ccip.ccip_handle, angle);
 }
 
 void UpdateVelocityVector(const VelocityVector& vv, const Global_Params& g) {
     const double vx = g.body_vx, vy = g.body_vy, vz = g.body_vz;
-    const double s = std::pow(vx * vx + vy * vy + vz * vz, 0.5);
-    const double vertical = std::atan2(-vy, vx);
-    const double horizontal = s > kVelocityVectorMinSpeedMps ? std::asin(vz / s) : 0.0;
+    const double s =
+        vv.speed([](double x) { return std::pow(x, 0.5); }, vx * vx + vy * vy + vz * vz);
+    const double vertical =
+        vv.vertical_angle([](double y, double x) { return std::atan2(y, x); }, -vy, vx);
+    const double horizontal =
+        s > kVelocityVectorMinSpeedMps
+            ? vv.horizontal_angle([](double x) { return std::asin(x); }, vz / s)
+            : 0.0;
     PublishNumber(vv.host, vv.vertical_handle, -vertical);
     PublishNumber(vv.host, vv.horizontal_handle, horizontal);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host_link/host_services.h"
+#include "numeric/last_call.h"
 
 namespace kestrum {
 
@@ -12,6 +13,8 @@ struct Ccip {
     double gravity_mps2 = 9.80665;
     HostServices host;
     void* ccip_handle = nullptr;  // "CCIP_V"
+    mutable LastCall<1, SinCos> heading_turn;  // of 2 pi less the heading
+    mutable LastCall<1> depression;            // atan of the fall's lead over the height
     Ccip();
 };
 
@@ -19,6 +22,9 @@ struct VelocityVector {
     HostServices host;
     void* vertical_handle = nullptr;    // "VelVecVert"
     void* horizontal_handle = nullptr;  // "VelVecHorz"
+    mutable LastCall<1> speed;              // the root of the squared speed, as a power
+    mutable LastCall<2> vertical_angle;
+    mutable LastCall<1> horizontal_angle;
     VelocityVector();
 };
 

@@ -137,24 +137,32 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     MoveTowardPerUpdate(core.speed, core.speed_target, core.speed_rate);
     const double n = core.speed;
     core.n1 = N1FromSpeed(n);
+    // The four schedules; the same speed as last time gives the same results and leaves the
+    // tables as they are. The pressure ratio and the temperature share their axis, and so
+    // one search.
+    if (!tables.speed_inputs.Unchanged(n)) {
+        tables.thrust_lbf = Lookup1(tables.thrust, kThrustAxis, n);
+        const AxisHit speed_c = FindOnAxis(kSpeedCAxis, n, tables.egt.bracket_indices[0][0]);
+        tables.temperature_c = tables.egt.lookup1(speed_c, n);
+        tables.fuel_flow_lbph = Lookup1(tables.fuel_flow_lbh, kFuelFlowAxis, n);
+        tables.pressure_ratio = tables.epr.lookup1(speed_c, n);
+    }
 
     // Thrust is full up to 5000 ft and falls to half at 35 000 ft and above.
     const double altitude_ft = air.altitude_ft;
     const double thrust_factor = Clamp(1.0 - (altitude_ft - 5000.0) / 30000.0 * 0.5, 0.5, 1.0);
-    core.thrust_n = Lookup1(tables.thrust, kThrustAxis, n) * thrust_factor * kNewtonsPerLbf;
+    core.thrust_n = tables.thrust_lbf * thrust_factor * kNewtonsPerLbf;
     core.thrust_list.push(Vec3{core.thrust_n, 0.0, 0.0});
 
-    // The pressure ratio and the temperature share their axis, and so one search.
-    const AxisHit speed_c = FindOnAxis(kSpeedCAxis, n, tables.egt.bracket_indices[0][0]);
-    core.scheduled_temperature = tables.egt.lookup1(speed_c, n);
+    core.scheduled_temperature = tables.temperature_c;
     MoveTowardPerUpdate(core.egt_c, core.temperature_target, core.temperature_rate);
     PublishNumber(core.host, core.egt_handle, core.egt_c);
 
     const double fuel_factor = Clamp(1.0 - altitude_ft / 40000.0 * 0.7335, 0.2665, 1.0);
-    core.fuel_flow_kgps = Lookup1(tables.fuel_flow_lbh, kFuelFlowAxis, n) * kKgPerLb /
+    core.fuel_flow_kgps = tables.fuel_flow_lbph * kKgPerLb /
                           kSecondsPerHour * fuel_factor;
 
-    const double epr = tables.epr.lookup1(speed_c, n);
+    const double epr = tables.pressure_ratio;
     PublishNumber(core.host, core.epr_handle, epr);
     PublishNumber(core.host, core.hpc_press_handle, Clamp(epr / 2.35 * 165.0, 0.0, 165.0));
 }

@@ -22,11 +22,15 @@ void UpdateAirData(AirData& air, Global_Params& g) {
     const double p = air.ambient_pressure_pa;
     const double rho = air.density_kgm3;
     const double m2 = air.mach * air.mach;
-    air.total_pressure_pa = std::pow(0.2 * m2 + 1.0, 3.5) * p;
+    air.total_pressure_pa =
+        air.total_pressure_ratio([](double x) { return std::pow(x, 3.5); }, 0.2 * m2 + 1.0) * p;
     // Isentropic pitot relation: for subsonic flow the first root gives the true airspeed,
     // so this is the true airspeed scaled by the root of the density ratio.
     air.eas_mps = std::sqrt((7.0 * p / rho) *
-                           (std::pow(air.total_pressure_pa / p, 0.28571428571428575) - 1.0)) *
+                           (air.impact_pressure_ratio(
+                                [](double x) { return std::pow(x, 0.28571428571428575); },
+                                air.total_pressure_pa / p) -
+                            1.0)) *
                  std::sqrt(rho / kSeaLevelDensity);
     air.eas_kt = air.eas_mps * kKnotsPerMs;
     const double tat_c = (m2 * (air.gamma - 1.0) * 0.5 + 1.0) * air.oat_k - 273.15;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host_link/host_services.h"
+#include "numeric/last_call.h"
 
 namespace kestrum {
 
@@ -32,6 +33,7 @@ struct AirData {
     double eas_mps = 0.0;
     double eas_kt = 0.0;
     std::uint8_t icing = 0;
+    LastCall<1> total_pressure_ratio, impact_pressure_ratio;  // the two pitot powers
     double surface_height_m = 0.0;
     double object_height_m = 0.0;
     int surface_type = 0;

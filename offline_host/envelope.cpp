@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "offline_host/atmosphere.h"
+#include "offline_host/plugin_link.h"
 
 namespace offline {
 
@@ -16,7 +17,7 @@ bool StartForTrim(Flight& flight, double altitude_ft, double fuel_kg, std::strin
     sc.duration_s = 1e6;
     AircraftDefinition aircraft;
     ParseError err;
-    if (!LoadAircraftDefinition(OFFLINE_HOST_DATA_DIR "/kestrum.aircraft", aircraft, err)) {
+    if (!LoadAircraftDefinition(DataDir() + "/kestrum.aircraft", aircraft, err)) {
         error = err.Text();
         return false;
     }

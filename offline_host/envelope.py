@@ -40,6 +40,12 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The point program beside this script: share/kestrum/envelope.py and bin/offline_envelope,
+# in an installed tree and in the build tree (whose share/kestrum links to the sources);
+# run from the sources, the build's in build/.
+BESIDE = os.path.join(HERE, "..", "..", "bin", "offline_envelope")
+POINT_PROGRAM = os.path.normpath(BESIDE if os.path.exists(BESIDE) else
+                                 os.path.join(HERE, "..", "build", "bin", "offline_envelope"))
 
 # name: (default, help)
 GRID = {
@@ -183,8 +189,8 @@ def main():
     ap.add_argument("--grid", help="a file of 'name = value' grid lines")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
                     help="points run at once (default: all cores)")
-    ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin", "offline_envelope"),
-                    help="the point program (default: the build's offline_envelope)")
+    ap.add_argument("--bin", default=POINT_PROGRAM,
+                    help=f"the point program (default: {POINT_PROGRAM})")
     ap.add_argument("--quiet", action="store_true", help="no progress bar")
     ap.add_argument("--replot", action="store_true",
                     help="draw again from the folder's points.json, running nothing")

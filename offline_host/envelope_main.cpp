@@ -8,6 +8,8 @@
 #include <string>
 
 #include "offline_host/envelope.h"
+#include "offline_host/exit_codes.h"
+#include "offline_host/plugin_link.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ double Number(const char* text) {
     const double v = std::strtod(text, &end);
     if (end == text || *end != '\0') {
         std::fprintf(stderr, "offline_envelope: expected a number, found '%s'\n%s", text, kUsage);
-        std::exit(2);
+        std::exit(kExitBadInput);
     }
     return v;
 }
@@ -50,19 +52,19 @@ void PrintTrim(const TrimPointFigures& f) {
 int Runway(const std::string& kind, double fuel_kg) {
     Scenario sc;
     ParseError err;
-    const std::string path = std::string(OFFLINE_HOST_DATA_DIR "/scenarios/") + kind + ".scn";
+    const std::string path = DataDir() + "/scenarios/" + kind + ".scn";
     AircraftDefinition aircraft;
     if (!ParseScenario(path, sc, err) ||
-        !LoadAircraftDefinition(OFFLINE_HOST_DATA_DIR "/kestrum.aircraft", aircraft, err)) {
+        !LoadAircraftDefinition(DataDir() + "/kestrum.aircraft", aircraft, err)) {
         std::fprintf(stderr, "offline_envelope: %s\n", err.Text().c_str());
-        return 1;
+        return kExitBadInput;
     }
     sc.start.fuel_kg = fuel_kg;
     static Flight flight;
     std::string error;
     if (!flight.Start(sc, aircraft, DefaultPluginPath(), error)) {
         std::fprintf(stderr, "offline_envelope: %s\n", error.c_str());
-        return 1;
+        return kExitPluginFailed;
     }
     const double mass = flight.mass().mass_kg;
     const FlightFigures& f = flight.figures();
@@ -75,15 +77,15 @@ int Runway(const std::string& kind, double fuel_kg) {
                 done ? 1 : 0, mass, fuel_kg,
                 kind == "takeoff" ? f.liftoff_distance_m : f.stop_distance_m,
                 kind == "takeoff" ? f.liftoff_ias_kt : f.touchdown_ias_kt, f.crashed ? 1 : 0);
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+        std::fprintf(argc < 2 ? stderr : stdout, "%s%s", kUsage, kEnvelopeExitCodeHelp);
+        return argc < 2 ? kExitBadInput : kExitOk;
     }
     const std::string point = argv[1];
     double fuel = 1000.0, load = 1.0, load_limit = 7.0;
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
         auto value = [&]() -> const char* {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "offline_envelope: %s needs a value\n%s", a.c_str(), kUsage);
-                std::exit(2);
+                std::exit(kExitBadInput);
             }
             return argv[++i];
         };
@@ -106,27 +108,27 @@ int main(int argc, char** argv) {
         else if (count < 3) positional[count++] = a;
         else {
             std::fprintf(stderr, "offline_envelope: unexpected '%s'\n%s", a.c_str(), kUsage);
-            return 2;
+            return kExitBadInput;
         }
     }
     if (point == "runway") {
         if (count != 1 || (positional[0] != "takeoff" && positional[0] != "landing")) {
             std::fprintf(stderr, "offline_envelope: runway takes takeoff or landing\n%s", kUsage);
-            return 2;
+            return kExitBadInput;
         }
         return Runway(positional[0], fuel);
     }
     const int needed = point == "trim" ? 3 : point == "limits" ? 1 : point == "turn" ? 2 : -1;
     if (needed < 0 || count != needed) {
         std::fprintf(stderr, "offline_envelope: bad point '%s'\n%s", point.c_str(), kUsage);
-        return 2;
+        return kExitBadInput;
     }
     const double altitude = Number(positional[0].c_str());
     static Flight flight;
     std::string error;
     if (!StartForTrim(flight, altitude, fuel, error)) {
         std::fprintf(stderr, "offline_envelope: %s\n", error.c_str());
-        return 1;
+        return kExitPluginFailed;
     }
     TrimRequest config;
     if (landing) {
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
                                         : SpeedKind::Mach;
         if (kind != "speed" && kind != "cas" && kind != "tas" && kind != "mach") {
             std::fprintf(stderr, "offline_envelope: expected speed, cas, tas or mach\n%s", kUsage);
-            return 2;
+            return kExitBadInput;
         }
         rq.speed = Number(positional[2].c_str());
         rq.altitude_given = true;
@@ -167,5 +169,5 @@ int main(int argc, char** argv) {
                     t.level_trims ? 1 : 0, altitude, eas, t.sustained_dps, t.sustained_g,
                     t.instantaneous_dps, t.instantaneous_g, t.sustained_limit.c_str());
     }
-    return 0;
+    return kExitOk;
 }

@@ -1,7 +1,8 @@
-// The offline host's exit status: what a script or a CI job that runs a scenario can rely
-// on. One code per kind of outcome; when several apply, the first in this list wins (a
-// plug-in that misbehaves makes any later figure meaningless), except that an interrupted
-// run is always kExitInterrupted.
+// The exit status of the offline host's programs (offline_host, offline_pair,
+// offline_envelope): what a script or a CI job that runs a scenario can rely on. One code per
+// kind of outcome; when several apply, the first in this list wins (a plug-in that misbehaves
+// makes any later figure meaningless), except that an interrupted run is always
+// kExitInterrupted.
 #pragma once
 
 namespace offline {
@@ -14,6 +15,9 @@ enum ExitCode : int {
     kExitExpectationFailed = 5,// an 'expect' line of the scenario did not hold
     kExitOutputFailed = 6,     // the time series or a plot could not be written
     kExitInterrupted = 7,      // stopped by SIGINT or SIGTERM
+    // The paired run (offline_pair): an instance's process ended before its flight did.
+    kExitMasterDied = 8,
+    kExitFollowerDied = 9,
 };
 
 // The table of --help and the README.
@@ -29,5 +33,23 @@ constexpr const char* kExitCodeHelp =
     "  6  the time series or a plot could not be written\n"
     "  7  interrupted (SIGINT, SIGTERM): the summary so far, the rows so far in\n"
     "     NAME.partial.csv\n";
+
+// offline_pair's table.
+constexpr const char* kPairExitCodeHelp =
+    "exit status:\n"
+    "  0  both instances flew\n"
+    "  2  bad input: the command line, the scenario or the aircraft file\n"
+    "  3  the plug-in could not be read, or an instance's process could not be started\n"
+    "  6  a plot or a replay page could not be written\n"
+    "  8  the master's process died (the follower's files are kept)\n"
+    "  9  the follower's process died (the master's files are kept)\n";
+
+// offline_envelope's table.
+constexpr const char* kEnvelopeExitCodeHelp =
+    "exit status:\n"
+    "  0  the point's figures were printed (a point that does not trim included)\n"
+    "  2  bad input: the command line, the built-in scenario or the aircraft file\n"
+    "  3  the flight could not start: the plug-in failed to load (for a point in the air,\n"
+    "     also the aircraft file)\n";
 
 }  // namespace offline

@@ -471,14 +471,15 @@ void Flight::Integrate() {
         ground_loads_ = Loads{};
         return;
     }
-    // The mass and the plug-in's gear commands hold over the frame: what follows from them
-    // alone is worked out once for the four stages and the settling.
-    const GearFrame gear_frame = PrepareGear(def_, mass_, gear_);
-    auto contact_loads = [this, &gear_frame](const BodyState& x) {
-        return ContactLoads(def_, gear_frame, mass_, x, contact_);
-    };
-    IntegrateFrame(body_, mass_, plugin_loads_, contact_loads, dt_);
-    ground_loads_ = SettleContact(def_, gear_frame, mass_, body_, contact_);
+    // The gear's loads are those the last settling found at this state, held over the four
+    // stages like the plug-in's (6 ms frames are short beside the struts' and the tyres'
+    // periods); the settling after the frame works out the next ones with this frame's mass
+    // and the plug-in's gear commands.
+    Loads held = ground_loads_;
+    held.force_n += plugin_loads_.force_n;
+    held.moment_nm += plugin_loads_.moment_nm;
+    IntegrateFrame(body_, mass_, held, [](const BodyState&) { return Loads{}; }, dt_);
+    ground_loads_ = SettleContact(def_, PrepareGear(def_, mass_, gear_), mass_, body_, contact_);
 }
 
 void Flight::Derive() {

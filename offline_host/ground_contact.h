@@ -51,7 +51,7 @@ struct GearFrame {
 };
 GearFrame PrepareGear(const AircraftDefinition& def, const MassProps& m, const GearCommand& cmd);
 
-// Loads of all tyres for a state, with the anchors held (used at every integration stage).
+// Loads of all tyres for a state, with the anchors held (held over the frame's integration).
 Loads ContactLoads(const AircraftDefinition& def, const GearFrame& frame, const MassProps& m,
                    const BodyState& s, const GroundContact& contact);
 Loads ContactLoads(const AircraftDefinition& def, const MassProps& m, const BodyState& s,

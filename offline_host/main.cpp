@@ -63,9 +63,7 @@ volatile std::sig_atomic_t g_signal = 0;
 
 extern "C" void OnSignal(int signal) { g_signal = signal; }
 
-// Scenarios, the default aircraft, the plot script and the replay page's generator:
-// <bin>/../share/kestrum.
-std::string DataDir() { return offline::ProgramDir() + "/../share/kestrum"; }
+using offline::DataDir;
 
 bool Exists(const std::string& path) {
     struct stat st;

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "offline_host/exit_codes.h"
 #include "offline_host/paired_run.h"
+#include "offline_host/plugin_link.h"
 #include "offline_host/report.h"
 
 extern char** environ;
@@ -43,13 +45,11 @@ const char* const kUsage =
     "  --gap-at T        no update arrives from the master's time T (s) on ...\n"
     "  --gap-for S       ... for S seconds (default: to the end)\n"
     "  --seed N          the faults' random seed (default 1)\n"
-    "  --kill ROLE@T     kill the master's or the follower's process at T (s), to try it\n"
-    "exit status: 0 both flew; 1 nothing could be flown; 2 a bad option;\n"
-    "  3 the master's process died; 4 the follower's process died (the other's files are kept)\n";
+    "  --kill ROLE@T     kill the master's or the follower's process at T (s), to try it\n";
 
 [[noreturn]] void BadOption(const std::string& text) {
     std::fprintf(stderr, "offline_pair: %s\n%s", text.c_str(), kUsage);
-    std::exit(2);
+    std::exit(kExitBadInput);
 }
 
 bool Exists(const std::string& path) {
@@ -140,8 +140,8 @@ Options Parse(int argc, char** argv) {
             const std::string role = value("a role");
             o.instance = static_cast<int>(role == "master" ? Role::Master : Role::Follower);
         } else if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
+            std::printf("%s%s", kUsage, kPairExitCodeHelp);
+            std::exit(kExitOk);
         } else if (!a.empty() && a[0] == '-') {
             BadOption("unknown option " + a);
         } else {
@@ -175,7 +175,9 @@ int RunPlots(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
-    const std::string data_dir = OFFLINE_HOST_DATA_DIR;
+    // Scenarios, the default aircraft, the plot scripts and the replay page's generator,
+    // beside the program as offline_host finds them.
+    const std::string data_dir = DataDir();
     const std::string scenario_path =
         o.scenario_arg.find('/') != std::string::npos || Exists(o.scenario_arg)
             ? o.scenario_arg
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
     ParseError err;
     if (!ParseScenario(scenario_path, scenario, err)) {
         std::fprintf(stderr, "%s: %s\n", who, err.Text().c_str());
-        return 1;
+        return kExitBadInput;
     }
     if (o.duration > 0) scenario.duration_s = o.duration;
     if (o.sample > 0) scenario.sample_s = o.sample;
@@ -202,13 +204,13 @@ int main(int argc, char** argv) {
     AircraftDefinition aircraft;
     if (!LoadAircraftDefinition(aircraft_path, aircraft, err)) {
         std::fprintf(stderr, "%s: %s\n", who, err.Text().c_str());
-        return 1;
+        return kExitBadInput;
     }
     const std::string plugin_path = o.plugin_path.empty() ? DefaultPluginPath() : o.plugin_path;
     if (access(plugin_path.c_str(), R_OK) != 0) {
         std::fprintf(stderr, "%s: cannot read the plug-in %s: %s\n", who, plugin_path.c_str(),
                      std::strerror(errno));
-        return 1;
+        return kExitPluginFailed;
     }
     const std::string prefix = o.out_dir + "/" + BaseName(scenario_path);
     auto files = [&](Role role) {
@@ -242,9 +244,9 @@ int main(int argc, char** argv) {
     PairedResult result;
     std::string error;
     const int rc = FlyPaired(settings, result, error);
-    if (rc == 1) {
+    if (rc == kExitPluginFailed) {
         std::fprintf(stderr, "offline_pair: %s\n", error.c_str());
-        return 1;
+        return rc;
     }
     const InstanceFiles m = files(Role::Master), f = files(Role::Follower);
     PrintSideBySide(stdout, m.summary, f.summary);
@@ -273,20 +275,19 @@ int main(int argc, char** argv) {
                                 BaseName(scenario_path) + "_" + RoleName(role)});
         if (failed != 0) {
             std::fprintf(stderr, "offline_pair: the plots failed\n");
-            return 1;
+            return kExitOutputFailed;
         }
     }
     if (o.page) {
         // Each instance's page, from its time series and summary (replay/make_page.mjs).
         for (Role role : {Role::Master, Role::Follower}) {
             const std::string csv = files(role).csv;
-            if (RunProgram({"node", std::string(OFFLINE_HOST_REPLAY_DIR) + "/make_page.mjs",
-                            csv}) != 0) {
+            if (RunProgram({"node", data_dir + "/replay/make_page.mjs", csv}) != 0) {
                 std::fprintf(stderr, "offline_pair: the replay page of %s failed\n", csv.c_str());
-                return 1;
+                return kExitOutputFailed;
             }
             std::printf("Replay page: %s.html\n", csv.substr(0, csv.size() - 4).c_str());
         }
     }
-    return 0;
+    return kExitOk;
 }

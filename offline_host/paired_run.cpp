@@ -109,9 +109,9 @@ int RunInstance(Role role, int in_fd, int out_fd, const Scenario& scenario,
     Scenario own = scenario;
     if (role == Role::Follower) own.steps.clear();
     TimeSeries csv;
-    if (!csv.Open(files.csv, "", error)) return 1;
+    if (!csv.Open(files.csv, "", error)) return kExitOutputFailed;
     static Flight flight;  // large: the host's argument arrays
-    if (!flight.Start(own, aircraft, plugin_path, error)) return 1;
+    if (!flight.Start(own, aircraft, plugin_path, error)) return kExitPluginFailed;
     standin::SetMultiplayer(true);
     standin::SetFmMaster(role == Role::Master);
     standin::SetNetMaster(role == Role::Master);
@@ -175,12 +175,12 @@ int RunInstance(Role role, int in_fd, int out_fd, const Scenario& scenario,
     std::FILE* summary = std::fopen(files.summary.c_str(), "w");
     if (summary == nullptr) {
         error = "cannot write " + files.summary + ": " + std::strerror(errno);
-        return 1;
+        return kExitOutputFailed;
     }
     PrintSummary(summary, flight,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     std::fclose(summary);
-    return 0;
+    return kExitOk;
 }
 
 namespace {
@@ -318,7 +318,7 @@ int FlyPaired(const PairedSettings& settings, PairedResult& r, std::string& erro
     if (!Pipe(master_out) || !Pipe(follower_out) || !Pipe(follower_in)) {
         error = std::string("cannot make the link's pipes: ") + std::strerror(errno);
         sigaction(SIGPIPE, &previous, nullptr);
-        return 1;
+        return kExitPluginFailed;
     }
     pair.pid[0] = Spawn(settings, Role::Master, -1, master_out[1]);
     pair.pid[1] = Spawn(settings, Role::Follower, follower_in[0], follower_out[1]);
@@ -337,7 +337,7 @@ int FlyPaired(const PairedSettings& settings, PairedResult& r, std::string& erro
         }
         CloseFd(pair.to_follower);
         sigaction(SIGPIPE, &previous, nullptr);
-        return 1;
+        return kExitPluginFailed;
     }
 
     std::FILE* div_csv = nullptr;
@@ -481,7 +481,7 @@ int FlyPaired(const PairedSettings& settings, PairedResult& r, std::string& erro
         r.death = text;
         return kExitFollowerDied;
     }
-    return 0;
+    return kExitOk;
 }
 
 void PrintSideBySide(std::FILE* out, const std::string& left_path,

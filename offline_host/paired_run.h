@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "offline_host/exit_codes.h"
 #include "offline_host/flight.h"
 #include "offline_host/link_transport.h"
 
@@ -68,18 +69,15 @@ struct TickHeader {
 };
 
 // Runs one instance of a paired run in this process: in_fd carries the ticks (follower
-// only), out_fd takes its reports. Writes the instance's time series and its summary.
+// only), out_fd takes its reports. Writes the instance's time series and its summary; the
+// instance process's exit code (kExitOk, or kExitPluginFailed / kExitOutputFailed with error
+// set).
 struct InstanceFiles {
     std::string csv, summary;
 };
 int RunInstance(Role role, int in_fd, int out_fd, const Scenario& scenario,
                 const AircraftDefinition& aircraft, const std::string& plugin_path,
                 const InstanceFiles& files, std::string& error);
-
-// Exit codes of the paired run, beside 0 (both flew), 1 (nothing could be flown) and 2 (bad
-// option).
-constexpr int kExitMasterDied = 3;
-constexpr int kExitFollowerDied = 4;
 
 struct PairedSettings {
     std::string program;                     // the program that runs an instance
@@ -126,8 +124,9 @@ struct PairedResult {
     std::vector<PairedFrame> kept;
 };
 
-// Flies the pair; returns the exit code (0, kExitMasterDied, kExitFollowerDied, or 1 with
-// error set when an instance could not be started).
+// Flies the pair; returns the exit code (exit_codes.h): kExitOk, kExitMasterDied,
+// kExitFollowerDied, or kExitPluginFailed with error set when an instance could not be
+// started.
 int FlyPaired(const PairedSettings& settings, PairedResult& result, std::string& error);
 
 // The two summaries side by side, then what the follower saw of the link and the largest

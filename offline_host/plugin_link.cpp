@@ -53,4 +53,6 @@ std::string ProgramDir() {
 
 std::string DefaultPluginPath() { return ProgramDir() + "/../lib/Kestrum.so"; }
 
+std::string DataDir() { return ProgramDir() + "/../share/kestrum"; }
+
 }  // namespace offline

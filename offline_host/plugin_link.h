@@ -47,4 +47,8 @@ std::string ProgramDir();
 // installed copy share the layout).
 std::string DefaultPluginPath();
 
+// The data beside the running program: <bin>/../share/kestrum, holding the scenarios, the
+// default aircraft, the plot scripts and the replay page's generator.
+std::string DataDir();
+
 }  // namespace offline

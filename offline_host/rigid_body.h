@@ -7,8 +7,11 @@
 //
 // Integration is classical fourth-order Runge-Kutta over one frame. The plug-in's forces
 // and moment come from one call per frame, so they are held over the frame, as the
-// simulator holds them; gravity, the gyroscopic term and the host's own contact loads are
-// evaluated at every stage, which keeps the stiff gear springs accurate at the 6 ms frame.
+// simulator holds them; gravity and the gyroscopic term are evaluated at every stage. The
+// flight holds its contact loads too (those its settling found at the frame's start): the
+// 6 ms frame is short beside the periods of the struts and the tyres' tangential springs
+// (0.2 s and more). stage_loads is there for loads that must follow the state within the
+// frame.
 // The quaternion is renormalised after each frame.
 #pragma once
 

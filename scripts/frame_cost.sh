@@ -7,10 +7,12 @@
 #
 #   plug-in frame:  bin/frame_driver with Kestrum.so against a host whose services do
 #                   nothing, less the same with a plug-in whose exports do nothing (the
-#                   driver's own cost): the plug-in's own instructions per frame.
+#                   driver's own cost): the plug-in's own instructions per frame; once
+#                   with the same state every frame, once with a state that drifts a
+#                   little from frame to frame, as in any real flight.
 #   offline host:   bin/offline_frames in cruise and on the ground roll (plug-in, stand-in
 #                   host and the host's physics), without the time series; then the time
-#                   series' share at the default 0.1 s sample.
+#                   series' share at the default sample period.
 set -euo pipefail
 shopt -s inherit_errexit  # a failed run inside $(...) ends the script
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,6 +48,10 @@ plugin=$(per_frame "$driver" "$build/lib/Kestrum.so" @)
 empty=$(per_frame "$driver" "$build/bench/null_host/null_plugin.so" @)
 printf 'plug-in frame (null host):       %6d instructions (driver and plug-in %d, driver alone %d)\n' \
     $((plugin - empty)) "$plugin" "$empty"
+plugin_moving=$(per_frame "$driver" "$build/lib/Kestrum.so" @ moving)
+empty_moving=$(per_frame "$driver" "$build/bench/null_host/null_plugin.so" @ moving)
+printf 'plug-in frame, state moving:     %6d instructions (driver and plug-in %d, driver alone %d)\n' \
+    $((plugin_moving - empty_moving)) "$plugin_moving" "$empty_moving"
 
 offline=$build/bin/offline_frames
 cruise=$(per_frame "$offline" cruise @)

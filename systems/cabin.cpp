@@ -49,9 +49,10 @@ void UpdateCabinPressure(Cabin& cabin, Global_Params& g, double canopy_position)
             cabin.cabin_altitude_m = h - kCeilingMarginM;
         }  // exactly 5000 or 40000 ft (or NaN): keep the previous cabin altitude
         cabin_pressure = kSeaLevelPressurePa *
-                         std::exp(-(cabin.cabin_altitude_m * kGravityMps2 *
-                                    kAirMolarMassKgPerMol) /
-                                  kGasConstantTimesTempJPerMol);
+                         cabin.pressure_ratio([](double x) { return std::exp(x); },
+                                              -(cabin.cabin_altitude_m * kGravityMps2 *
+                                                kAirMolarMassKgPerMol) /
+                                                  kGasConstantTimesTempJPerMol);
     } else {
         cabin.cabin_altitude_m = h;
         cabin_pressure = air.ambient_pressure_pa;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host_link/host_services.h"
+#include "numeric/last_call.h"
 
 namespace kestrum {
 
@@ -16,6 +17,7 @@ struct Cabin {
     const AirData* air;
     double cabin_altitude_m = 0.0;
     double differential_pressure_pa = 0.0;
+    LastCall<1> pressure_ratio;  // the exponential of the cabin altitude's scale
     std::uint8_t icing = 0;
     double pitot_heat = 0.0;  // vetoes "PITOT_ICED" when non-zero; nothing sets it
     HostServices host;

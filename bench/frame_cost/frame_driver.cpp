@@ -4,15 +4,20 @@
 // ed_fm_simulate, then the whole read-back (forces until false, the moment, the mass
 // change, the fuel, both draw-argument arrays, the parameters the offline host reads).
 //
-//   frame_driver PLUGIN FRAMES
+//   frame_driver PLUGIN FRAMES [moving]
 //
 // scripts/frame_cost.sh runs it under callgrind at two lengths, and the same for a plug-in
 // whose exports do nothing; the differences are the plug-in's own instructions per frame.
-// The flight is a steady cruise from a hot start in the air.
+// The flight is a steady cruise from a hot start in the air. A host hands in exactly the
+// same state every frame only in this steady form; with "moving" the altitude, airspeed
+// and angle of attack drift a little from frame to frame, as they do in any real flight, so
+// that nothing the plug-in keeps from one frame to the next on equal inputs can hit.
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host_link/host_contract.h"
 #include "host_link/host_interface.h"
@@ -45,10 +50,11 @@ float g_cockpit_args[2048];
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: frame_driver PLUGIN FRAMES\n");
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "moving") == 0)) {
+        std::fprintf(stderr, "usage: frame_driver PLUGIN FRAMES [moving]\n");
         return 2;
     }
+    const bool moving = argc == 4;
     const long frames = std::strtol(argv[2], nullptr, 10);
     Load(NULL_HOST_DIR "/CockpitBase.so", RTLD_NOW | RTLD_GLOBAL);
     Load(NULL_HOST_DIR "/WorldGeneral.so", RTLD_NOW | RTLD_GLOBAL);
@@ -64,10 +70,14 @@ int main(int argc, char** argv) {
     fm.set_internal_fuel(1500.0);
 
     // Level at 5000 ft and 250 kt, wings level, heading east.
-    const double alt_m = 1524.0, tas = 131.0, aoa = 0.035;
-    const double vx = tas * 0.99939, vy = tas * 0.03490;
     double sink = 0.0;
     for (long frame = 0; frame < frames; ++frame) {
+        const double t = moving ? static_cast<double>(frame) * 0.006 : 0.0;
+        const double alt_m = 1524.0 + 0.3 * std::sin(0.5 * t);
+        const double tas = 131.0 + 0.05 * std::sin(0.7 * t);
+        const double aoa = 0.035 + 1e-4 * std::sin(1.1 * t);
+        const double vx = tas * (moving ? std::cos(aoa) : 0.99939);
+        const double vy = tas * (moving ? std::sin(aoa) : 0.03490);
         fm.set_atmosphere(alt_m, 278.24, 334.4, 1.0555, 84307.0, 0.0, 0.0, 0.0);
         fm.set_current_state(0.0, 0.0, 0.0, 0.0, 0.0, tas, 0.0, alt_m, 0.0, 0.0, 0.0, 0.0, 0.0,
                              0.0, 0.0, 0.0, -0.7071, 0.0, 0.7071);

@@ -301,4 +301,75 @@ TEST(LookupSearch, AHitFromAnotherAxisOrInputFallsBackToTheFullLookup) {
     t.release();
 }
 
+namespace repeat {
+
+// A table's whole state: what a lookup writes.
+struct State {
+    std::vector<Bracket> brackets;
+    std::vector<std::array<double, 2>> bracket_values;
+    std::vector<double> corners;
+};
+State Of(const LookupTable& t) { return {t.bracket_indices, t.bracket_values, t.corners}; }
+::testing::AssertionResult Same(const State& a, const State& b) {
+    if (a.brackets != b.brackets) return ::testing::AssertionFailure() << "bracket";
+    for (std::size_t k = 0; k < a.bracket_values.size(); ++k)
+        for (int e = 0; e < 2; ++e)
+            if (!SameBitsWithNaN(a.bracket_values[k][e], b.bracket_values[k][e]))
+                return ::testing::AssertionFailure() << "bracket value " << k << " " << e;
+    for (std::size_t c = 0; c < a.corners.size(); ++c)
+        if (!SameBitsWithNaN(a.corners[c], b.corners[c]))
+            return ::testing::AssertionFailure() << "corner " << c;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace repeat
+
+// The plug-in keeps a group of lookups' results while their inputs keep their bits. That
+// stands for the lookups only if a lookup repeated with the input of the table's last one
+// gives the same result and writes nothing new, whatever came before: every edge input after
+// every edge input (in range, out of range, NaN), one axis and the grid, through the shared
+// search and the full lookup.
+TEST(LookupSearch, ALookupRepeatedWithTheLastInputGivesTheSameAndChangesNothing) {
+    for (const OneAxisCase& c : kOneAxisCases) {
+        const std::vector<double> edges = EdgeInputs(c.axis);
+        LookupTable t;
+        BuildTable(t, c.values, {{c.axis.breakpoints, c.axis.count}});
+        for (double before : edges) {
+            for (double x : edges) {
+                kestrum::Lookup1(t, c.axis, before);
+                const double first = kestrum::Lookup1(t, c.axis, x);
+                const repeat::State after_first = repeat::Of(t);
+                const double again = kestrum::Lookup1(t, c.axis, x);
+                ASSERT_TRUE(SameBitsWithNaN(first, again)) << c.name << " x " << x;
+                ASSERT_TRUE(repeat::Same(after_first, repeat::Of(t))) << c.name << " x " << x;
+                ASSERT_TRUE(SameBitsWithNaN(t.lookup(&x), first)) << c.name << " x " << x;
+                ASSERT_TRUE(repeat::Same(after_first, repeat::Of(t))) << c.name << " x " << x;
+            }
+        }
+        t.release();
+    }
+    const std::vector<double> alpha_edges = EdgeInputs(kAlpha);
+    const std::vector<double> beta_edges = EdgeInputs(kBeta);
+    std::mt19937_64 rng(41);
+    LookupTable t;
+    BuildTable(t, ad::kSideBeta.data(),
+               {{kAlpha.breakpoints, kAlpha.count}, {kBeta.breakpoints, kBeta.count}});
+    for (int i = 0; i < 200000; ++i) {
+        const double before[2] = {alpha_edges[rng() % alpha_edges.size()],
+                                  beta_edges[rng() % beta_edges.size()]};
+        const double in[2] = {RandomInput(rng, kAlpha, alpha_edges),
+                              RandomInput(rng, kBeta, beta_edges)};
+        t.lookup(before);
+        const AxisHit ha = FindOnAxis(kAlpha, in[0], t.bracket_indices[0][0]);
+        const AxisHit hb = FindOnAxis(kBeta, in[1], t.bracket_indices[1][0]);
+        const double first = t.lookup2(ha, hb, in);
+        const repeat::State after_first = repeat::Of(t);
+        const AxisHit ha2 = FindOnAxis(kAlpha, in[0], t.bracket_indices[0][0]);
+        const AxisHit hb2 = FindOnAxis(kBeta, in[1], t.bracket_indices[1][0]);
+        ASSERT_TRUE(SameBitsWithNaN(t.lookup2(ha2, hb2, in), first)) << "step " << i;
+        ASSERT_TRUE(repeat::Same(after_first, repeat::Of(t))) << "step " << i;
+    }
+    t.release();
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -P install_test.cmake
 # Installs the build into a fresh prefix, moves the installed tree elsewhere, and flies a
-# built-in scenario from an unrelated folder: the program must find its plug-in, the
-# stand-in host and its scenarios relative to itself, never in the build tree.
+# built-in scenario from an unrelated folder, alone and as a pair: the programs must find
+# their plug-in, the stand-in host and their scenarios relative to themselves, never in the
+# build tree.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/elsewhere)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
@@ -10,8 +11,10 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 file(RENAME ${WORK_DIR}/prefix ${WORK_DIR}/moved)
-foreach(f bin/offline_host lib/Kestrum.so lib/CockpitBase.so lib/WorldGeneral.so
-    share/kestrum/scenarios/takeoff.scn share/kestrum/kestrum.aircraft share/kestrum/plot.py)
+foreach(f bin/offline_host bin/offline_pair bin/offline_envelope lib/Kestrum.so
+    lib/CockpitBase.so lib/WorldGeneral.so share/kestrum/scenarios/takeoff.scn
+    share/kestrum/kestrum.aircraft share/kestrum/plot.py share/kestrum/plot_pair.py
+    share/kestrum/envelope.py share/kestrum/replay/make_page.mjs)
   if(NOT EXISTS ${WORK_DIR}/moved/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -33,9 +36,54 @@ endif()
 if(NOT EXISTS ${WORK_DIR}/elsewhere/here/glide.csv)
   message(FATAL_ERROR "no time series in the folder it ran from")
 endif()
-# The stand-in host too comes from the moved tree.
-execute_process(COMMAND ldd ${WORK_DIR}/moved/bin/offline_host OUTPUT_VARIABLE libs)
-if(NOT libs MATCHES "CockpitBase.so => ${WORK_DIR}/moved/bin/../lib/CockpitBase.so")
-  message(FATAL_ERROR "the stand-in host is not the moved tree's:\n${libs}")
+# The paired run: both instances (the program run again by itself) fly the moved tree's
+# plug-in and scenario.
+execute_process(COMMAND ${WORK_DIR}/moved/bin/offline_pair takeoff --duration 5 --no-plots
+    --no-page --out pair
+  WORKING_DIRECTORY ${WORK_DIR}/elsewhere
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}${err}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the moved paired run failed: ${rc}")
 endif()
+if(NOT out MATCHES "Flying ${WORK_DIR}/moved/bin/../share/kestrum/scenarios/takeoff.scn as a pair")
+  message(FATAL_ERROR "the moved paired run did not fly its own scenario")
+endif()
+if(NOT out MATCHES "with ${WORK_DIR}/moved/bin/../lib/Kestrum.so")
+  message(FATAL_ERROR "the moved paired run did not fly its own plug-in")
+endif()
+foreach(f takeoff_master.csv takeoff_follower.csv takeoff_divergence.csv)
+  if(NOT EXISTS ${WORK_DIR}/elsewhere/pair/${f})
+    message(FATAL_ERROR "the moved paired run wrote no ${f} in the folder it ran from")
+  endif()
+endforeach()
+# One envelope point, and a tiny report by the moved envelope.py, which runs
+# the offline_envelope beside it (the system's Python carries the plotting package).
+execute_process(COMMAND ${WORK_DIR}/moved/bin/offline_envelope runway takeoff
+  WORKING_DIRECTORY ${WORK_DIR}/elsewhere
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "^done=1;")
+  message(FATAL_ERROR "the moved envelope point failed: ${rc}\n${out}${err}")
+endif()
+if(EXISTS /usr/bin/python3)
+  set(python /usr/bin/python3)
+else()
+  set(python python3)
+endif()
+execute_process(COMMAND ${python} ${WORK_DIR}/moved/share/kestrum/envelope.py --out report
+    --quiet --jobs 2 --trim-speeds-kt 250 --trim-altitudes-ft 10000 --landing-speeds-kt 160
+    --landing-altitudes-ft 0 --limit-altitudes-ft 10000 --ps-machs 0.4,0.7 --ps-altitudes-ft 0,20000
+    --turn-altitudes-ft 10000 --turn-speeds-kt 300 --runway-fuel-kg 600
+  WORKING_DIRECTORY ${WORK_DIR}/elsewhere
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK_DIR}/elsewhere/report/points.json)
+  message(FATAL_ERROR "the moved envelope report failed: ${rc}\n${out}${err}")
+endif()
+# The stand-in host too comes from the moved tree.
+foreach(program offline_host offline_pair offline_envelope)
+  execute_process(COMMAND ldd ${WORK_DIR}/moved/bin/${program} OUTPUT_VARIABLE libs)
+  if(NOT libs MATCHES "CockpitBase.so => ${WORK_DIR}/moved/bin/../lib/CockpitBase.so")
+    message(FATAL_ERROR "${program}'s stand-in host is not the moved tree's:\n${libs}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -310,6 +310,45 @@ TEST(LinkReceiverTest, KeepsTheNewestAndSetsOlderAside) {
     EXPECT_EQ(r.set_aside, 2);
 }
 
+// What stops the paired run before it flies, with its exit code (exit_codes.h) and a message
+// naming the cause; no output is written.
+TEST(PairedProgramTest, InputThatCannotBeFlownIsRefusedWithItsCode) {
+    struct Case {
+        const char* args;  // after the scenario file
+        bool scenario_file;
+        int code;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"--loss 2", true, kExitBadInput, "--loss needs a probability 0 .. 1"},
+             Case{"--kill pilot@3", true, kExitBadInput, "--kill needs master@T or follower@T"},
+             Case{"--warp 9", true, kExitBadInput, "unknown option --warp"},
+             Case{"", false, kExitBadInput, "no_such_scenario"},
+             Case{"--aircraft /nonexistent/x.aircraft", true, kExitBadInput,
+                  "/nonexistent/x.aircraft"},
+             Case{"--plugin /nonexistent/Kestrum.so", true, kExitPluginFailed,
+                  "cannot read the plug-in /nonexistent/Kestrum.so"},
+         }) {
+        SCOPED_TRACE(c.args);
+        const std::string dir = TempDir();
+        const std::string file = dir + "/pair.scn";
+        std::ofstream(file) << kBusy;
+        const std::string out = dir + "/out";
+        const std::string log = dir + "/stderr.txt";
+        const std::string cmd = std::string(OFFLINE_PAIR_BIN) + " " +
+                                (c.scenario_file ? file : std::string("no_such_scenario")) +
+                                " --out " + out + " --no-plots --no-page " + c.args +
+                                " >/dev/null 2>" + log;
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+        const std::string message = ReadText(log);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        struct stat st;
+        EXPECT_NE(stat(out.c_str(), &st), 0) << "an output folder was made";
+    }
+}
+
 // A process that dies ends the run with a message and the run's own exit code; the other
 // instance ends its flight and keeps its time series and summary.
 TEST(PairedProgramTest, ADeadInstanceEndsTheRunAndTheOthersFilesAreKept) {

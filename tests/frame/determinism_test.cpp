@@ -3,7 +3,7 @@
 // - Determinism: run twice, each time in a fresh load of the plug-in, it gives the same
 //   outputs bit for bit at every frame. A difference points at state that is not initialised
 //   at load or that survives from one load to the next.
-// - StoredDigest: the digests equal the ones stored in tests/sim/stored_digest.h, so that any
+// - StoredDigest: the digests equal the ones stored in tests/frame/stored_digest.h, so that any
 //   change of behaviour anywhere fails here and names the first block of frames and the
 //   outputs where it differs. A change of behaviour on purpose stores new values: run the
 //   test with KESTRUM_WRITE_DIGEST=FILE and replace stored_digest.h with FILE.
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "standin_host/standin.h"
-#include "tests/sim/stored_digest.h"
+#include "tests/frame/stored_digest.h"
 #include "tests/support/plugin.h"
 
 namespace {
