@@ -38,6 +38,8 @@ void Link(DeviceLinks& d) {
     char text[kElecSysTextSize] = {};
     if (params.parameter_value_to_string)
         params.parameter_value_to_string(d.elec_sys_ptr_handle, text, kElecSysTextSize);
+    // A host that fills the whole buffer leaves no terminator; the scan stops inside it.
+    text[kElecSysTextSize - 1] = '\0';
     // An empty text (the usual answer until the cockpit fills it in) scans as nothing.
     if (text[0] == '\0') return;
     void* named = nullptr;

@@ -12,8 +12,21 @@ function(kestrum_warnings target)
   endif()
 endfunction()
 
+if(KESTRUM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KESTRUM_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(KESTRUM_SANITIZE ON)
+  # Coverage for the fuzzing engine in every library; the engine itself links only into
+  # the fuzz programs.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(KESTRUM_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-    -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # float-cast-overflow: a conversion of a double that the target type cannot hold (g++
+  # leaves it out of "undefined").
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()

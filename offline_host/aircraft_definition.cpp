@@ -1,6 +1,7 @@
 #include "offline_host/aircraft_definition.h"
 
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "offline_host/suggest.h"
@@ -16,11 +17,8 @@ struct Key {
     bool positive = false;  // only values above 0 will do
 };
 
-}  // namespace
-
-bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, ParseError& err) {
-    std::vector<TextLine> lines;
-    if (!ReadTextLines(path, lines, err)) return false;
+bool ParseLines(const std::vector<TextLine>& lines, const std::string& path,
+                AircraftDefinition& a, ParseError& err) {
     a = AircraftDefinition{};
     RunwayDefinition& rw = a.runway;
     const Key keys[] = {
@@ -103,6 +101,22 @@ bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, Pars
         if (!leg_seen[n])
             return Fail(err, path, 0, "missing 'leg " + std::to_string(n) + " ...'");
     return true;
+}
+
+}  // namespace
+
+bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& a, ParseError& err) {
+    std::vector<TextLine> lines;
+    if (!ReadTextLines(path, lines, err)) return false;
+    return ParseLines(lines, path, a, err);
+}
+
+bool ParseAircraftDefinitionText(const std::string& text, const std::string& name,
+                                 AircraftDefinition& out, ParseError& err) {
+    std::vector<TextLine> lines;
+    std::istringstream in(text);
+    if (!ReadTextLines(in, name, lines, err)) return false;
+    return ParseLines(lines, name, out, err);
 }
 
 }  // namespace offline

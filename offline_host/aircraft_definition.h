@@ -44,5 +44,8 @@ struct AircraftDefinition {
 };
 
 bool LoadAircraftDefinition(const std::string& path, AircraftDefinition& out, ParseError& err);
+// The same from text held in memory; name stands for the file in messages.
+bool ParseAircraftDefinitionText(const std::string& text, const std::string& name,
+                                 AircraftDefinition& out, ParseError& err);
 
 }  // namespace offline

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -58,6 +59,24 @@ struct Parser {
     }
     bool Number(const TextLine& line, std::size_t i, const char* what, double& out) {
         return NumberAt(line, i, what, out, file, err);
+    }
+    // A number that an int holds (the fraction is dropped), one that a float holds: refused
+    // beyond their ranges, where the conversion is undefined.
+    bool IntNumber(const TextLine& line, std::size_t i, const char* what, int& out) {
+        double v;
+        if (!Number(line, i, what, v)) return false;
+        if (!(v > -2147483649.0 && v < 2147483648.0))
+            return Error(line, std::string("expected ") + what + ", found '" + line.words[i] + "'");
+        out = static_cast<int>(v);
+        return true;
+    }
+    bool FloatNumber(const TextLine& line, std::size_t i, const char* what, float& out) {
+        double v;
+        if (!Number(line, i, what, v)) return false;
+        if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
+            return Error(line, std::string("expected ") + what + ", found '" + line.words[i] + "'");
+        out = static_cast<float>(v);
+        return true;
     }
     bool End(const TextLine& line, std::size_t count) {
         if (line.words.size() > count)
@@ -187,27 +206,30 @@ bool Parser::ParseAction(const TextLine& line, std::size_t i, Action& a) {
         double number;
         if (!Number(line, i + 1, "a command number", number)) return false;
         a.kind = ActionKind::Command;
-        a.command = static_cast<int>(number);
-        if (number != std::floor(number) || FindPluginCommand(a.command) == nullptr)
+        // Within the int range before the conversion, which is undefined beyond it.
+        const bool whole = number > -2147483649.0 && number < 2147483648.0 &&
+                           number == std::floor(number);
+        if (!whole || FindPluginCommand(static_cast<int>(number)) == nullptr)
             return Error(line, "unknown command " + Quoted(line.words[i + 1]) +
                                    ", expected a command number the plug-in knows "
                                    "(offline_host --list-commands)");
+        a.command = static_cast<int>(number);
         if (i + 2 >= n) {
             a.value = 1.0f;
             return true;
         }
         if (line.words[i + 2] == "panel") {
-            double panel, position;
-            if (!Number(line, i + 3, "a panel number", panel) ||
+            int panel = 0;
+            double position;
+            if (!IntNumber(line, i + 3, "a panel number", panel) ||
                 !Number(line, i + 4, "a switch position", position))
                 return false;
             if (position < -2.0 || position >= 6.0)
                 return Error(line, "expected a switch position from -2 to below 6");
-            a.value = PanelValue(static_cast<int>(panel), position);
+            a.value = PanelValue(panel, position);
             return End(line, i + 5);
         }
-        if (!Number(line, i + 2, "a command value or 'panel'", v)) return false;
-        a.value = static_cast<float>(v);
+        if (!FloatNumber(line, i + 2, "a command value or 'panel'", a.value)) return false;
         return End(line, i + 3);
     }
     const struct {

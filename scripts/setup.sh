@@ -4,12 +4,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          liblua5.1-0-dev lua5.1 luarocks python3 python3-matplotlib chromium)
+          liblua5.1-0-dev lua5.1 luarocks python3 python3-matplotlib chromium
+          clang libclang-rt-dev)  # clang and its libFuzzer: the fuzz targets
 # Node may come from elsewhere than Debian; only a missing one is installed.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 if [[ "${KESTRUM_WINDOWS:-1}" == 1 ]]; then
-  packages+=(g++-mingw-w64-x86-64 wine64 clang llvm)
+  packages+=(g++-mingw-w64-x86-64 wine64 llvm)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs every test twice: a plain build, and one
-# with AddressSanitizer and UndefinedBehaviorSanitizer; then the Windows deliverables
-# (scripts/windows.sh; KESTRUM_WINDOWS=0 skips them). Ends with one line that adds up both
-# test runs.
+# with AddressSanitizer and UndefinedBehaviorSanitizer; then a short run of each fuzz target
+# (fuzz/run.sh short: clang, a fixed seed, the committed corpus as the start, FUZZ_SECONDS
+# each); then the Windows deliverables (scripts/windows.sh; KESTRUM_WINDOWS=0 skips them).
+# Ends with one line that adds up both test runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -23,6 +24,7 @@ run_ctest "$root/build"
 "$root/scripts/build.sh" "$root/build-asan" -DKESTRUM_SANITIZE=ON -DKESTRUM_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
+"$root/fuzz/run.sh" short "$root/build-fuzz"
 if [[ "${KESTRUM_WINDOWS:-1}" == 1 ]]; then
   "$root/scripts/windows.sh" "$root/build"
 fi

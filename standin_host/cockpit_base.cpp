@@ -23,6 +23,7 @@ struct Parameter {
     bool has_number;
     double number;
     bool has_text;
+    bool unterminated;  // copied without a terminator
     char text[kTextSize];
     int requests;
     int writes;
@@ -102,7 +103,7 @@ void ResetState() {
     // Parameter slots keep their names (handles stay valid); everything else starts anew.
     for (int i = 0; i < g_host.parameter_count; ++i) {
         Parameter& p = g_host.parameters[i];
-        p.has_number = p.has_text = false;
+        p.has_number = p.has_text = p.unterminated = false;
         p.number = 0.0;
         p.text[0] = '\0';
         p.requests = p.writes = p.text_reads = 0;
@@ -172,8 +173,13 @@ void SetNumber(const char* name, double value) {
 void SetText(const char* name, const char* text) {
     if (Parameter* p = FindOrAdd(name)) {
         p->has_text = true;
+        p->unterminated = false;
         std::snprintf(p->text, kTextSize, "%s", text ? text : "");
     }
+}
+void SetUnterminatedText(const char* name, const char* text) {
+    SetText(name, text);
+    if (Parameter* p = Find(name)) p->unterminated = true;
 }
 int TextReads(const char* name) {
     const Parameter* p = Find(name);
@@ -258,6 +264,7 @@ void ed_cockpit_update_parameter_with_string(void* handle, const char* text) {
     if (handle == nullptr) return;
     auto* p = static_cast<standin::Parameter*>(handle);
     p->has_text = true;
+    p->unterminated = false;
     std::snprintf(p->text, standin::kTextSize, "%s", text ? text : "");
 }
 
@@ -287,7 +294,12 @@ bool ed_cockpit_parameter_value_to_string(const void* handle, char* buffer, unsi
         buffer[0] = '\0';
         return false;
     }
-    std::snprintf(buffer, size, "%s", p->text);
+    if (p->unterminated) {
+        const std::size_t length = std::strlen(p->text);
+        std::memcpy(buffer, p->text, length < size ? length : size);
+    } else {
+        std::snprintf(buffer, size, "%s", p->text);
+    }
     return true;
 }
 

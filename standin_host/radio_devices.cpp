@@ -38,7 +38,9 @@ struct RadioState {
 struct Radios {
     RadioDevice radios[kRadioCount];
     CommunicatorDevice communicators[kRadioCount];
-    alignas(16) unsigned char intercom[128];
+    // As large as a radio, its word at 184 null: a script that names the intercom where a
+    // radio belongs reaches no power-switch operation.
+    alignas(16) unsigned char intercom[256];
     RadioState state[kRadioCount];
     void* current;
     RadioCall log[kRadioLogCapacity];

@@ -28,6 +28,10 @@ STANDIN_API double Number(const char* name);       // 0 when the parameter holds
 STANDIN_API int NumberWrites(const char* name);    // writes by the libraries
 STANDIN_API void SetNumber(const char* name, double value);       // the cockpit's side
 STANDIN_API void SetText(const char* name, const char* text);     // the cockpit's side
+// A text the host copies as bytes without a terminator: a reader's buffer gets the first
+// size bytes of it (all of the buffer when the text is as long or longer), and its bytes
+// past a shorter text are left as they were. SetText returns to terminated copies.
+STANDIN_API void SetUnterminatedText(const char* name, const char* text);
 STANDIN_API int TextReads(const char* name);
 
 // Draw arguments of the cockpit and of the outside model, indices 0 .. kArgCount-1.

@@ -1,5 +1,6 @@
 // The device links through the exports: the install path creates the object, each step
 // links the stand-in's ILS receiver to its electric system, tunes it and reads it back.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -70,6 +71,21 @@ TEST_F(DeviceLinksTest, LinksPowersAndTunesTheReceiverFromTheDials) {
     EXPECT_EQ(standin::Number("ILS_LOC"), -1.0);
     EXPECT_EQ(standin::TextReads("ElecSys_PTR"), 1);
     EXPECT_EQ(ils.foreign_object_calls, 0) << "every member called on the context's receiver";
+}
+
+// A host that fills the whole 20-byte text buffer leaves no terminator: the scan reads the
+// first 19 characters and nothing past the buffer (under ASan a read past it is a report).
+TEST_F(DeviceLinksTest, ALinkTextFillingTheWholeBufferIsReadWithinIt) {
+    char text[64];
+    // 19 characters of address, then more digits that the plug-in's buffer cuts off.
+    std::snprintf(text, sizeof text, "0x%017llx0123456789",
+                  static_cast<unsigned long long>(
+                      reinterpret_cast<std::uintptr_t>(standin::ElectricSystemLink())));
+    standin::SetUnterminatedText("ElecSys_PTR", text);
+    plugin.Step();
+    EXPECT_EQ(standin::TextReads("ElecSys_PTR"), 1);
+    EXPECT_EQ(standin::LastDcBusRequest().object, standin::ElectricSystemObject());
+    EXPECT_TRUE(standin::Ils().power_switch);
 }
 
 TEST_F(DeviceLinksTest, TuningTruncatesEachDialProduct) {

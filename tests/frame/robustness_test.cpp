@@ -26,7 +26,8 @@ void FeedEverything(const kt::Plugin& p, double v) {
     for (int leg = -1; leg <= 3; ++leg) fm.suspension_feedback(leg, &s);
     fm.set_internal_fuel(v);
     fm.refueling_add_fuel(v);
-    fm.on_damage(static_cast<int>(std::fmod(std::fabs(v), 400.0)), v);
+    // An element out of range for a value that no int holds.
+    fm.on_damage(std::isfinite(v) ? static_cast<int>(std::fmod(std::fabs(v), 400.0)) : 400, v);
     const float f = static_cast<float>(v);
     for (int command : {74, 75, 93, 95, 2001, 2002, 2003, 2004, 2101, 3012, 3013, 3019, 3023,
                         3024, 3038, 3059, 3070, 3072, 3073, 3074})

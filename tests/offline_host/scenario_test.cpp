@@ -64,6 +64,12 @@ TEST(Scenario, BadLinesNameTheLineAndWhatWasExpected) {
         {"at 1 gear sideways\n", 1, "expected 'gear up' or 'gear down'"},
         {"at 1 throttle 1.5\n", 1, "expected a throttle value from 0 to 1"},
         {"at 1 command 3020 panel 21 7\n", 1, "switch position from -2 to below 6"},
+        // Numbers an int or a float cannot hold are refused, not converted.
+        {"at 1 command 3e128\n", 1, "unknown command '3e128'"},
+        {"at 1 command -2147483649\n", 1, "unknown command '-2147483649'"},
+        {"at 1 command 3020 panel 1e10 1\n", 1, "expected a panel number, found '1e10'"},
+        {"at 1 command 2001 1e39\n", 1,
+         "expected a command value or 'panel', found '1e39'"},
         {"at 1 fly\n", 1, "expected an action"},
         {"at 1 stop now\n", 1, "expected the end of the line, found 'now'"},
         {"\n\n# only a comment\nat 1 hold banana 3\n", 4, "expected a mode after 'hold'"},
