@@ -17,6 +17,7 @@ include or circle; exits 0 with a one-line summary otherwise.
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -203,6 +204,7 @@ def self_test():
                 got = check(d, os.path.join(d, "floors.txt"), False)
             finally:
                 sys.stdout = saved
+                shutil.rmtree(d, ignore_errors=True)
         if got != want:
             print("FAIL: self-test %s: exit %d, expected %d" % (name, got, want))
             failed = 1
