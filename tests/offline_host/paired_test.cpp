@@ -53,9 +53,10 @@ at 12 throttle 0.4
 at 14 throttle 0.95
 )";
 
+// A new folder in the tests' scratch folder (in the build tree).
 std::string TempDir() {
-    char dir[] = "/tmp/kestrum_pair_XXXXXX";
-    return mkdtemp(dir) ? std::string(dir) : std::string("/tmp");
+    std::string dir = ::testing::TempDir() + "kestrum_pair_XXXXXX";
+    return mkdtemp(&dir[0]) ? dir : ::testing::TempDir();
 }
 
 std::string ReadText(const std::string& path) {
