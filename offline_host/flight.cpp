@@ -688,8 +688,10 @@ bool Flight::Step() {
     if (!on_ground) {
         if (airborne_since_s_ < 0) {
             airborne_since_s_ = time_s_;
-            f.liftoff_ias_kt = s.ias_kt;
-            f.liftoff_distance_m = s.along_m - f.roll_start_along_m;
+            if (f.liftoff_s < 0) {  // a skip on landing is no lift-off
+                f.liftoff_ias_kt = s.ias_kt;
+                f.liftoff_distance_m = s.along_m - f.roll_start_along_m;
+            }
         }
         if (f.liftoff_s < 0 && had_ground_ && time_s_ - airborne_since_s_ >= 1.0 &&
             s.groundspeed_kt > 40.0) {

@@ -427,8 +427,15 @@ TEST_F(FlightTest, TheColdStartBringsTheEngineAndGeneratorUp) {
 
 TEST_F(FlightTest, TheDefaultFlightEndsStoppedOnTheRunway) {
     Fly("default");
+    while (flight->figures().liftoff_s < 0.0 && flight->Step()) {
+    }
+    const double liftoff_distance_m = flight->figures().liftoff_distance_m;
+    const double liftoff_ias_kt = flight->figures().liftoff_ias_kt;
     RunToEnd();
     const FlightFigures& f = flight->figures();
+    // The landing's touches and skips leave the take-off's figures as they were.
+    EXPECT_EQ(f.liftoff_distance_m, liftoff_distance_m);
+    EXPECT_EQ(f.liftoff_ias_kt, liftoff_ias_kt);
     std::printf("default flight: lift-off %.1f s, touchdown %.1f s, stopped %.1f s at %.0f m\n",
                 f.liftoff_s, f.touchdown_s, f.stopped_s, f.stop_along_m);
     EXPECT_GT(f.liftoff_s, 0.0);
