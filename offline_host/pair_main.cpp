@@ -32,7 +32,7 @@ const char* const kUsage =
     "  SCENARIO          a scenario file, or the name of a built-in one (default: multiplayer)\n"
     "  --out DIR         where the outputs go (default: out)\n"
     "  --aircraft FILE   the host's aircraft definition\n"
-    "  --plugin FILE     the plug-in both instances fly (default: Kestrum.so beside the program)\n"
+    "  --plugin FILE     the plug-in both instances fly (default: ../lib/Kestrum.so from the program)\n"
     "  --duration S      fly S seconds at most (overrides the scenario)\n"
     "  --sample S        time-series period in seconds (overrides the scenario)\n"
     "  --no-plots        no plots\n"
