@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The rock: `luarocks make` installs Tolvane into a new tree, and a fresh lua5.1 with that
 # tree's paths requires it from there and runs the main example with it.
-#   rock_test.sh SOURCE_DIR STANDIN_MODULE WORK_DIR EXPECTED_OUTPUT RUN_EXAMPLE_CMAKE
+#   rock_test.sh SOURCE_DIR ROCK_DESCRIPTION STANDIN_MODULE WORK_DIR EXPECTED_OUTPUT
+#                RUN_EXAMPLE_CMAKE
 set -euo pipefail
-src=$1 standin=$2 work=$3 expected=$4 run_example=$5
+src=$1 rock=$2 standin=$3 work=$4 expected=$5 run_example=$6
 
 # luarocks compiles beside the sources: build a copy, so the work tree stays clean and two
 # runs do not meet.
 rm -rf "$work"
 mkdir -p "$work/src" "$work/standin"
-cp -r "$src/tolvane-scm-1.rockspec" "$src/radio_module" "$src/platform" "$work/src"
-(cd "$work/src" && luarocks --lua-version 5.1 make --tree "$work/tree")
+cp -r "$src/radio_module" "$src/platform" "$work/src"
+(cd "$work/src" && luarocks --lua-version 5.1 make "$rock" --tree "$work/tree")
 test -f "$work/tree/lib/lua/5.1/Tolvane.so"
 
 # A fresh interpreter with the paths that luarocks gives for the tree. Without a host the
