@@ -14,36 +14,11 @@ namespace offline {
 
 namespace {
 
-// Parameter indices of ed_fm_get_param, from the shared contract.
-enum Param : unsigned {
-    kParamStarterPct = kestrum::param::kStarterPct,
-    kParamStarterFuelFlow = kestrum::param::kStarterFuelFlow,
-    kParamEngineSpeed = kestrum::param::kEngineRatio,  // N / 100
-    kParamN1 = kestrum::param::kN1Ratio,               // N1 / 100
-    kParamEgt = kestrum::param::kEgt,
-    kParamFuelFlow = kestrum::param::kFuelFlow,
-    kParamNoseLeg = kestrum::param::kNoseLeg,
-    kParamSteering = kestrum::param::kSteering,
-    kParamLeftBrake = kestrum::param::kLeftBrake,
-    kParamLeftLeg = kestrum::param::kLeftLeg,
-    kParamRightBrake = kestrum::param::kRightBrake,
-    kParamRightLeg = kestrum::param::kRightLeg,
-    kParamBleed = kestrum::param::kBleedPressure,
-    kParamCabinDp = kestrum::param::kCabinDifferentialPressure,
-    kParamStabilator = kestrum::param::kStabilator,
-    kParamAileron = kestrum::param::kAileron,
-    kParamRudder = kestrum::param::kRudder,
-};
+// The host contract's parameter indices, outside-model arguments and command numbers.
+namespace param = kestrum::param;
+namespace outside_arg = kestrum::outside_arg;
+namespace cmd = kestrum::cmd;
 
-// Outside-model arguments read for the record.
-constexpr int kArgFlap = kestrum::outside_arg::kFlapsA, kArgSlat = kestrum::outside_arg::kSlatsB;
-constexpr int kArgCanopy = kestrum::outside_arg::kCanopy;
-constexpr int kArgSpeedBrake = kestrum::outside_arg::kSpeedBrake;
-
-// Pilot axis commands.
-constexpr int kCommandPitch = kestrum::cmd::kPitchAxis, kCommandRoll = kestrum::cmd::kRollAxis;
-constexpr int kCommandYaw = kestrum::cmd::kYawAxis, kCommandThrottle = kestrum::cmd::kThrottleAxis;
-constexpr int kCommandBrakes = kestrum::cmd::kToeBrakes;
 constexpr double kAxisSteps = 8192.0;  // per unit of axis travel
 
 // Points of the airframe that must never touch the runway (plug-in body frame): nose,
@@ -335,13 +310,13 @@ void Flight::SendAxes(const PilotControls& now, const PilotControls& before) {
         int command;
         float value;
     } axes[] = {
-        {now.pitch, before.pitch, kCommandPitch, static_cast<float>(now.pitch)},
-        {now.roll, before.roll, kCommandRoll, static_cast<float>(now.roll)},
-        {now.yaw, before.yaw, kCommandYaw, static_cast<float>(now.yaw)},
+        {now.pitch, before.pitch, cmd::kPitchAxis, static_cast<float>(now.pitch)},
+        {now.roll, before.roll, cmd::kRollAxis, static_cast<float>(now.roll)},
+        {now.yaw, before.yaw, cmd::kYawAxis, static_cast<float>(now.yaw)},
         // Lever 0 .. 1 onto the axis +1 (closed) .. -1 (full).
-        {now.throttle, before.throttle, kCommandThrottle,
+        {now.throttle, before.throttle, cmd::kThrottleAxis,
          static_cast<float>(1.0 - 2.0 * now.throttle)},
-        {now.brakes, before.brakes, kCommandBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
+        {now.brakes, before.brakes, cmd::kToeBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
     };
     for (const auto& ax : axes)
         if (ax.now != ax.sent) Send(ax.command, ax.value);
@@ -436,25 +411,25 @@ void Flight::ReadBack() {
 void Flight::ReadParameters() {
     const PluginApi& fm = link_.api();
     gear_.brake[kNoseLeg] = 0.0;
-    gear_.brake[kLeftMainLeg] = fm.get_param(kParamLeftBrake);
-    gear_.brake[kRightMainLeg] = fm.get_param(kParamRightBrake);
-    gear_.steering = fm.get_param(kParamSteering);
-    gear_.leg_position[kNoseLeg] = fm.get_param(kParamNoseLeg);
-    gear_.leg_position[kLeftMainLeg] = fm.get_param(kParamLeftLeg);
-    gear_.leg_position[kRightMainLeg] = fm.get_param(kParamRightLeg);
+    gear_.brake[kLeftMainLeg] = fm.get_param(param::kLeftBrake);
+    gear_.brake[kRightMainLeg] = fm.get_param(param::kRightBrake);
+    gear_.steering = fm.get_param(param::kSteering);
+    gear_.leg_position[kNoseLeg] = fm.get_param(param::kNoseLeg);
+    gear_.leg_position[kLeftMainLeg] = fm.get_param(param::kLeftLeg);
+    gear_.leg_position[kRightMainLeg] = fm.get_param(param::kRightLeg);
 
     Sample& s = sample_;
-    s.n_pct = fm.get_param(kParamEngineSpeed) * 100.0;
-    s.n1_pct = fm.get_param(kParamN1) * 100.0;
-    s.starter_pct = fm.get_param(kParamStarterPct);
-    s.egt_c = fm.get_param(kParamEgt);
-    s.fuel_flow_kgps = fm.get_param(kParamFuelFlow);
-    s.starter_fuel_flow_kgps = fm.get_param(kParamStarterFuelFlow);
-    s.stabilator_norm = fm.get_param(kParamStabilator);
-    s.aileron_norm = fm.get_param(kParamAileron);
-    s.rudder_norm = fm.get_param(kParamRudder);
-    s.bleed_pa = fm.get_param(kParamBleed);
-    s.cabin_dp_pa = fm.get_param(kParamCabinDp);
+    s.n_pct = fm.get_param(param::kEngineRatio) * 100.0;
+    s.n1_pct = fm.get_param(param::kN1Ratio) * 100.0;
+    s.starter_pct = fm.get_param(param::kStarterPct);
+    s.egt_c = fm.get_param(param::kEgt);
+    s.fuel_flow_kgps = fm.get_param(param::kFuelFlow);
+    s.starter_fuel_flow_kgps = fm.get_param(param::kStarterFuelFlow);
+    s.stabilator_norm = fm.get_param(param::kStabilator);
+    s.aileron_norm = fm.get_param(param::kAileron);
+    s.rudder_norm = fm.get_param(param::kRudder);
+    s.bleed_pa = fm.get_param(param::kBleedPressure);
+    s.cabin_dp_pa = fm.get_param(param::kCabinDifferentialPressure);
     s.shake = fm.get_shake_amplitude();
 }
 
@@ -569,10 +544,10 @@ void Flight::Observe() {
     s.fuel_kg = fuel_kg_;
 
     // The surfaces' outside-model arguments go to the host's animation service directly.
-    s.flap_norm = static_cast<double>(standin::ExternalArg(kArgFlap));
-    s.slat_norm = static_cast<double>(standin::ExternalArg(kArgSlat));
-    s.speed_brake_norm = static_cast<double>(standin::ExternalArg(kArgSpeedBrake));
-    s.canopy = static_cast<double>(external_args_[kArgCanopy]);
+    s.flap_norm = static_cast<double>(standin::ExternalArg(outside_arg::kFlapsA));
+    s.slat_norm = static_cast<double>(standin::ExternalArg(outside_arg::kSlatsB));
+    s.speed_brake_norm = static_cast<double>(standin::ExternalArg(outside_arg::kSpeedBrake));
+    s.canopy = static_cast<double>(external_args_[outside_arg::kCanopy]);
     s.nose_leg = gear_.leg_position[kNoseLeg];
     s.left_leg = gear_.leg_position[kLeftMainLeg];
     s.right_leg = gear_.leg_position[kRightMainLeg];
