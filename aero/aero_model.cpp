@@ -81,44 +81,72 @@ void BuildTailTable(LookupTable& t, const Values& values) {
 
 }  // namespace
 
-AeroModel::AeroModel(const AirData& a) : air(&a) {
+AeroTables::AeroTables() {
     using namespace aero_data;
-    AeroTables& t = tables;
-    BuildAlphaTable(t.drag_alpha, kDragAlpha);
-    BuildAlphaTable(t.lift_alpha, kLiftAlpha);
-    BuildAlphaTable(t.pitch_alpha, kPitchAlpha);
-    BuildAlphaBetaTable(t.side_beta, kSideBeta);
-    BuildAlphaBetaTable(t.yaw_beta, kYawBeta);
-    BuildAlphaBetaTable(t.roll_beta, kRollBeta);
-    BuildAlphaTable(t.axial_q, kAxialQ);
-    BuildAlphaTable(t.down_q, kDownQ);
-    BuildAlphaTable(t.pitch_q, kPitchQ);
-    BuildAlphaTable(t.side_r, kSideR);
-    BuildAlphaTable(t.yaw_r, kYawR);
-    BuildAlphaTable(t.roll_r, kRollR);
-    BuildAlphaTable(t.side_p, kSideP);
-    BuildAlphaTable(t.yaw_p, kYawP);
-    BuildAlphaTable(t.roll_p, kRollP);
-    BuildAlphaTable(t.side_aileron, kSideAileron);
-    BuildAlphaTable(t.yaw_aileron, kYawAileron);
-    BuildAlphaTable(t.roll_aileron, kRollAileron);
-    BuildAlphaTable(t.side_rudder, kSideRudder);
-    BuildAlphaTable(t.yaw_rudder, kYawRudder);
-    BuildAlphaTable(t.roll_rudder, kRollRudder);
-    BuildTailTable(t.tail_lift, kTailLift);
-    BuildTailTable(t.tail_drag, kTailDrag);
+    BuildAlphaTable(drag_alpha, kDragAlpha);
+    BuildAlphaTable(lift_alpha, kLiftAlpha);
+    BuildAlphaTable(pitch_alpha, kPitchAlpha);
+    BuildAlphaBetaTable(side_beta, kSideBeta);
+    BuildAlphaBetaTable(yaw_beta, kYawBeta);
+    BuildAlphaBetaTable(roll_beta, kRollBeta);
+    BuildAlphaTable(axial_q, kAxialQ);
+    BuildAlphaTable(down_q, kDownQ);
+    BuildAlphaTable(pitch_q, kPitchQ);
+    BuildAlphaTable(side_r, kSideR);
+    BuildAlphaTable(yaw_r, kYawR);
+    BuildAlphaTable(roll_r, kRollR);
+    BuildAlphaTable(side_p, kSideP);
+    BuildAlphaTable(yaw_p, kYawP);
+    BuildAlphaTable(roll_p, kRollP);
+    BuildAlphaTable(side_aileron, kSideAileron);
+    BuildAlphaTable(yaw_aileron, kYawAileron);
+    BuildAlphaTable(roll_aileron, kRollAileron);
+    BuildAlphaTable(side_rudder, kSideRudder);
+    BuildAlphaTable(yaw_rudder, kYawRudder);
+    BuildAlphaTable(roll_rudder, kRollRudder);
+    BuildTailTable(tail_lift, kTailLift);
+    BuildTailTable(tail_drag, kTailDrag);
 }
 
-AeroModel::~AeroModel() {
-    AeroTables& t = tables;
-    LookupTable* all[] = {&t.drag_alpha,   &t.lift_alpha,   &t.pitch_alpha, &t.side_beta,
-                          &t.yaw_beta,     &t.roll_beta,    &t.axial_q,     &t.down_q,
-                          &t.pitch_q,      &t.side_r,       &t.yaw_r,       &t.roll_r,
-                          &t.side_p,       &t.yaw_p,        &t.roll_p,      &t.side_aileron,
-                          &t.yaw_aileron,  &t.roll_aileron, &t.side_rudder, &t.yaw_rudder,
-                          &t.roll_rudder,  &t.tail_lift,    &t.tail_drag};
+AeroTables::~AeroTables() {
+    LookupTable* all[] = {&drag_alpha,   &lift_alpha,   &pitch_alpha, &side_beta,
+                          &yaw_beta,     &roll_beta,    &axial_q,     &down_q,
+                          &pitch_q,      &side_r,       &yaw_r,       &roll_r,
+                          &side_p,       &yaw_p,        &roll_p,      &side_aileron,
+                          &yaw_aileron,  &roll_aileron, &side_rudder, &yaw_rudder,
+                          &roll_rudder,  &tail_lift,    &tail_drag};
     for (LookupTable* table : all) table->release();
 }
+
+// The tables are built (members before these) when the groups are made.
+AeroModel::AeroModel(const AirData& a)
+    : air(&a),
+      alpha_lookups(kAlphaAxis, {{{&tables.drag_alpha, &results.drag_alpha},
+                                  {&tables.lift_alpha, &results.lift_alpha},
+                                  {&tables.pitch_alpha, &results.pitch_alpha},
+                                  {&tables.axial_q, &results.axial_q},
+                                  {&tables.down_q, &results.down_q},
+                                  {&tables.pitch_q, &results.pitch_q},
+                                  {&tables.side_r, &results.side_r},
+                                  {&tables.yaw_r, &results.yaw_r},
+                                  {&tables.roll_r, &results.roll_r},
+                                  {&tables.side_p, &results.side_p},
+                                  {&tables.yaw_p, &results.yaw_p},
+                                  {&tables.roll_p, &results.roll_p},
+                                  {&tables.side_aileron, &results.side_aileron},
+                                  {&tables.yaw_aileron, &results.yaw_aileron},
+                                  {&tables.roll_aileron, &results.roll_aileron},
+                                  {&tables.side_rudder, &results.side_rudder},
+                                  {&tables.yaw_rudder, &results.yaw_rudder},
+                                  {&tables.roll_rudder, &results.roll_rudder}}}),
+      alpha_beta_lookups(kAlphaAxis, kBetaAxis,
+                         {{{&tables.side_beta, &results.side_beta},
+                           {&tables.yaw_beta, &results.yaw_beta},
+                           {&tables.roll_beta, &results.roll_beta}}}),
+      tail_lookups(kTailAxis,
+                   {{{&tables.tail_lift, &tail_lift}, {&tables.tail_drag, &tail_drag}}}) {}
+
+AeroModel::~AeroModel() = default;
 
 void UpdateAeroCoefficients(AeroModel& m, const FlightState& state, const AeroAngles& angles,
                             bool on_ground) {
@@ -132,31 +160,10 @@ void UpdateAeroCoefficients(AeroModel& m, const FlightState& state, const AeroAn
     // 3. The 21 lookups: one search per axis, shared by every table on it. The same inputs
     //    as last time give the same results and leave the tables as they are.
     if (m.results_inputs.Unchanged(a, bb)) return;
-    AeroTables& t = m.tables;
-    AeroTableResults& r = m.results;
-    const AxisHit ha = FindOnAxis(kAlphaAxis, a, t.drag_alpha.bracket_indices[0][0]);
-    const AxisHit hb = FindOnAxis(kBetaAxis, bb, t.side_beta.bracket_indices[1][0]);
-    r.drag_alpha = t.drag_alpha.lookup1(ha, a);
-    r.lift_alpha = t.lift_alpha.lookup1(ha, a);
-    r.pitch_alpha = t.pitch_alpha.lookup1(ha, a);
-    r.side_beta = t.side_beta.lookup2(ha, hb, ab);
-    r.yaw_beta = t.yaw_beta.lookup2(ha, hb, ab);
-    r.roll_beta = t.roll_beta.lookup2(ha, hb, ab);
-    r.axial_q = t.axial_q.lookup1(ha, a);
-    r.down_q = t.down_q.lookup1(ha, a);
-    r.pitch_q = t.pitch_q.lookup1(ha, a);
-    r.side_r = t.side_r.lookup1(ha, a);
-    r.yaw_r = t.yaw_r.lookup1(ha, a);
-    r.roll_r = t.roll_r.lookup1(ha, a);
-    r.side_p = t.side_p.lookup1(ha, a);
-    r.yaw_p = t.yaw_p.lookup1(ha, a);
-    r.roll_p = t.roll_p.lookup1(ha, a);
-    r.side_aileron = t.side_aileron.lookup1(ha, a);
-    r.yaw_aileron = t.yaw_aileron.lookup1(ha, a);
-    r.roll_aileron = t.roll_aileron.lookup1(ha, a);
-    r.side_rudder = t.side_rudder.lookup1(ha, a);
-    r.yaw_rudder = t.yaw_rudder.lookup1(ha, a);
-    r.roll_rudder = t.roll_rudder.lookup1(ha, a);
+    const AxisHit ha = m.alpha_lookups(a);
+    const AxisHit hb =
+        FindOnAxis(kBetaAxis, bb, m.tables.side_beta.bracket_indices[1][0]);
+    m.alpha_beta_lookups(ha, hb, ab);
 }
 
 void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const FlightState& state,
@@ -198,12 +205,7 @@ void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const Flight
     const double cos_a = rot.cos;
     const double sin_a = rot.sin;
     const double tail_deg = angles.aoa_deg - surfaces.stabilator_deg;
-    if (!m.tail_inputs.Unchanged(tail_deg)) {
-        const AxisHit ht =
-            FindOnAxis(kTailAxis, tail_deg, m.tables.tail_lift.bracket_indices[0][0]);
-        m.tail_lift = m.tables.tail_lift.lookup1(ht, tail_deg);
-        m.tail_drag = m.tables.tail_drag.lookup1(ht, tail_deg);
-    }
+    if (!m.tail_inputs.Unchanged(tail_deg)) m.tail_lookups(tail_deg);
     const double clt = m.tail_lift;
     const double cdt = m.tail_drag;
     const double qt = q_pa * kTailAreaM2;

@@ -57,31 +57,29 @@ double LookupTable::lookup(const double* inputs) {
         Bracket(inputs[k], b, counts[k], idx);
         bracket_values[k] = {b[idx[0]], b[idx[1]]};
     }
-    double* v = corners.data();
-    // 3-4 for the two shapes this system uses, written out; the general form below gives
-    // the same corners and the same arithmetic.
+    // 3-4 for the two shapes this system uses, written out on corners held in registers;
+    // the general form below gives the same corners and the same arithmetic.
     if (n == 1) {
         const std::array<std::int32_t, 2>& i = bracket_indices[0];
-        v[0] = values[i[0]];
-        v[1] = values[i[1]];
         const std::array<double, 2>& bv = bracket_values[0];
-        return Blend(v[0], v[1], Weight(inputs[0], bv), bv);
+        return Blend(values[i[0]], values[i[1]], Weight(inputs[0], bv), bv);
     }
     if (n == 2) {
         const std::array<std::int32_t, 2>& i = bracket_indices[0];
         const std::array<std::int32_t, 2>& j = bracket_indices[1];
         const std::ptrdiff_t c0 = counts[0];
-        v[0] = values[i[0] + c0 * j[0]];
-        v[1] = values[i[1] + c0 * j[0]];
-        v[2] = values[i[0] + c0 * j[1]];
-        v[3] = values[i[1] + c0 * j[1]];
+        const double v0 = values[i[0] + c0 * j[0]];
+        const double v1 = values[i[1] + c0 * j[0]];
+        const double v2 = values[i[0] + c0 * j[1]];
+        const double v3 = values[i[1] + c0 * j[1]];
         const std::array<double, 2>& a = bracket_values[0];
         const double wa = Weight(inputs[0], a);
-        const double lower = Blend(v[0], v[1], wa, a);
-        const double upper = Blend(v[2], v[3], wa, a);
+        const double lower = Blend(v0, v1, wa, a);
+        const double upper = Blend(v2, v3, wa, a);
         const std::array<double, 2>& bb = bracket_values[1];
         return Blend(lower, upper, Weight(inputs[1], bb), bb);
     }
+    double* v = corners.data();
     // 3. Corners: bit k of c picks the upper bracket index on axis k; the value sits at
     //    i0 + c0 i1 + c0 c1 i2 + ...
     const std::size_t corner_count = std::size_t{1} << n;
@@ -115,10 +113,7 @@ double LookupTable::lookup1_kept(const AxisHit& hit, double x) {
     if (hit.moved) i = hit.bracket;
     std::array<double, 2>& bv = bracket_values[0];
     bv = {hit.axis[i[0]], hit.axis[i[1]]};
-    double* v = corners.data();
-    v[0] = values[i[0]];
-    v[1] = values[i[1]];
-    return Blend(v[0], v[1], Weight(x, bv), bv);
+    return Blend(values[i[0]], values[i[1]], Weight(x, bv), bv);
 }
 
 double LookupTable::lookup2(const AxisHit& first, const AxisHit& second, const double* inputs) {
@@ -143,14 +138,13 @@ double LookupTable::lookup2(const AxisHit& first, const AxisHit& second, const d
         bb = {second.axis[j[0]], second.axis[j[1]]};
     }
     const std::ptrdiff_t c0 = counts[0];
-    double* v = corners.data();
-    v[0] = values[i[0] + c0 * j[0]];
-    v[1] = values[i[1] + c0 * j[0]];
-    v[2] = values[i[0] + c0 * j[1]];
-    v[3] = values[i[1] + c0 * j[1]];
+    const double v0 = values[i[0] + c0 * j[0]];
+    const double v1 = values[i[1] + c0 * j[0]];
+    const double v2 = values[i[0] + c0 * j[1]];
+    const double v3 = values[i[1] + c0 * j[1]];
     const double wa = first.moved ? first.weight : Weight(inputs[0], a);
-    const double lower = Blend(v[0], v[1], wa, a);
-    const double upper = Blend(v[2], v[3], wa, a);
+    const double lower = Blend(v0, v1, wa, a);
+    const double upper = Blend(v2, v3, wa, a);
     const double wb = second.moved ? second.weight : Weight(inputs[1], bb);
     return Blend(lower, upper, wb, bb);
 }

@@ -69,26 +69,35 @@ inline AxisHit FindOnAxis(const AscendingAxis& axis, double x, std::int32_t hint
     // The negated form is also false for NaN.
     if (!(x >= b[0] && x <= b[last])) return hit;
     std::int32_t j = hint < 0 ? 0 : (hint > last - 1 ? last - 1 : hint);
-    if (x <= b[j + 1]) {
-        while (j > 0 && x <= b[j]) --j;
+    // The walk ends on the first segment j with x <= b[j+1]: above it x > b[j], unless j = 0.
+    double hi = b[j + 1];
+    if (x <= hi) {
+        while (j > 0 && x <= b[j]) hi = b[j--];
     } else {
-        do ++j; while (x > b[j + 1]);
+        do hi = b[++j + 1]; while (x > hi);
     }
+    const double lo = b[j];
     hit.moved = true;
-    if (x == b[j])
-        hit.bracket = {j, j};
-    else if (x == b[j + 1])
+    // On that segment x == b[j] and x == b[j+1] cannot both hold, so their order is free.
+    if (x == hi) {
         hit.bracket = {j + 1, j + 1};
-    else
+        hit.ends = {hi, hi};
+    } else if (x == lo) {
+        hit.bracket = {j, j};
+        hit.ends = {lo, lo};
+    } else {
         hit.bracket = {j, j + 1};
-    hit.ends = {b[hit.bracket[0]], b[hit.bracket[1]]};
+        hit.ends = {lo, hi};
+    }
     hit.weight = (x - hit.ends[0]) / (hit.ends[1] - hit.ends[0]);
     return hit;
 }
 
 struct LookupTable {
     std::vector<std::int32_t> corner_index;  // scratch, one entry per axis
-    std::vector<double> corners;             // the 2^N corner values of the current cell
+    // The 2^N corner values of the current cell, for tables of more than two axes (the
+    // shapes of one and two axes hold their corners in registers).
+    std::vector<double> corners;
     // Per axis, the breakpoints below and above the last bracketed input, and their
     // indices. This is the table's memory: an input outside an axis's range, or NaN, keeps
     // the axis's last bracket. A fresh table starts on the first segment of every axis.
@@ -112,19 +121,146 @@ struct LookupTable {
         if (!h.moved || !SameInput(h.x, x) || axis_count != 1 || axes[0] != h.axis ||
             counts[0] != h.count)
             return lookup1_kept(hit, x);
-        // In range: the table takes the hit's bracket, and with it the hit's weight.
-        bracket_indices[0] = h.bracket;
-        bracket_values[0] = h.ends;
-        double* v = corners.data();
-        v[0] = values[h.bracket[0]];
-        v[1] = values[h.bracket[1]];
-        return h.ends[0] == h.ends[1] ? v[0] : h.weight * v[1] + (1.0 - h.weight) * v[0];
+        take(h.bracket, h.ends, 0);
+        const double v0 = values[h.bracket[0]];
+        if (h.ends[0] == h.ends[1]) return v0;
+        return h.weight * values[h.bracket[1]] + (1.0 - h.weight) * v0;
+    }
+    // Stores a moved hit's bracket and ends as axis k's bracket memory.
+    void take(const std::array<std::int32_t, 2>& bracket, const std::array<double, 2>& ends,
+              std::size_t k) {
+        bracket_indices[k] = bracket;
+        bracket_values[k] = ends;
     }
     double lookup2(const AxisHit& first, const AxisHit& second, const double* inputs);
     // lookup1 where the input kept the table's own bracket (or the hit is not for it).
     double lookup1_kept(const AxisHit& hit, double x);
     // Frees everything the table owns; harmless when repeated.
     void release();
+};
+
+// A hit found on this axis for this very input.
+inline bool IsHitFor(const AxisHit& h, const AscendingAxis& axis, double x) {
+    return h.axis == axis.breakpoints && h.count == axis.count && SameInput(h.x, x);
+}
+
+// A table read through a shared search, and where its result goes.
+struct TableOutput {
+    LookupTable* table;
+    double* result;
+};
+
+// Tables that are always looked up together at the same inputs: one search per axis serves
+// them all. Whether every table is a table of exactly these axes is settled once, when the
+// group is made from built tables (their axes never change afterwards), instead of on every
+// lookup; a group with a table that does not fit looks each table up on its own. Under a
+// moved hit each table takes the hit's bracket and weight, the exact-hit test and 1 - w are
+// the same for all, and the result is each table's lookup to the bit.
+template <std::size_t K>
+class SharedSearch1 {
+public:
+    SharedSearch1(const AscendingAxis& axis, const std::array<TableOutput, K>& tables)
+        : axis_(axis), tables_(tables) {
+        for (const TableOutput& t : tables_)
+            fit_ = fit_ && t.table->axis_count == 1 && t.table->axes[0] == axis.breakpoints &&
+                   t.table->counts[0] == axis.count;
+    }
+
+    // Every table looked up at x, the search starting from the first table's bracket; the
+    // hit, for other tables on the axis.
+    AxisHit operator()(double x) const {
+        const AxisHit h = FindOnAxis(axis_, x, tables_[0].table->bracket_indices[0][0]);
+        (*this)(h, x);
+        return h;
+    }
+
+    // Every table looked up at x with step 1 already done by FindOnAxis.
+    void operator()(const AxisHit& h, double x) const {
+        if (!fit_ || !h.moved || !IsHitFor(h, axis_, x)) {
+            for (const TableOutput& t : tables_) *t.result = t.table->lookup1(h, x);
+            return;
+        }
+        // Copies, so that the stores of the results need not be assumed to change them.
+        const std::array<std::int32_t, 2> bracket = h.bracket;
+        const std::array<double, 2> ends = h.ends;
+        const std::size_t lo = static_cast<std::size_t>(bracket[0]);
+        const std::size_t hi = static_cast<std::size_t>(bracket[1]);
+        if (ends[0] == ends[1]) {
+            for (const TableOutput& t : tables_) {
+                t.table->take(bracket, ends, 0);
+                *t.result = t.table->values[lo];
+            }
+            return;
+        }
+        const double w = h.weight;
+        const double u = 1.0 - w;
+        for (const TableOutput& t : tables_) {
+            t.table->take(bracket, ends, 0);
+            *t.result = w * t.table->values[hi] + u * t.table->values[lo];
+        }
+    }
+
+private:
+    AscendingAxis axis_;
+    std::array<TableOutput, K> tables_;
+    bool fit_ = true;
+};
+
+// The same for tables of two axes, first axis fastest.
+template <std::size_t K>
+class SharedSearch2 {
+public:
+    SharedSearch2(const AscendingAxis& first, const AscendingAxis& second,
+                  const std::array<TableOutput, K>& tables)
+        : first_(first), second_(second), tables_(tables) {
+        for (const TableOutput& t : tables_)
+            fit_ = fit_ && t.table->axis_count == 2 && t.table->axes[0] == first.breakpoints &&
+                   t.table->counts[0] == first.count && t.table->axes[1] == second.breakpoints &&
+                   t.table->counts[1] == second.count;
+    }
+
+    // Every table looked up at inputs (first, second) with step 1 already done by FindOnAxis
+    // on each axis.
+    void operator()(const AxisHit& ha, const AxisHit& hb, const double (&inputs)[2]) const {
+        if (!fit_ || !ha.moved || !hb.moved || !IsHitFor(ha, first_, inputs[0]) ||
+            !IsHitFor(hb, second_, inputs[1])) {
+            for (const TableOutput& t : tables_) *t.result = t.table->lookup2(ha, hb, inputs);
+            return;
+        }
+        // Copies, so that the stores of the results need not be assumed to change them.
+        const std::array<std::int32_t, 2> ia = ha.bracket, ib = hb.bracket;
+        const std::array<double, 2> ea = ha.ends, eb = hb.ends;
+        // Flat positions of the four corners, the same in every table of these axes.
+        const std::size_t c0 = static_cast<std::size_t>(first_.count);
+        const std::size_t i0 = static_cast<std::size_t>(ia[0]);
+        const std::size_t i1 = static_cast<std::size_t>(ia[1]);
+        const std::size_t j0 = c0 * static_cast<std::size_t>(ib[0]);
+        const std::size_t j1 = c0 * static_cast<std::size_t>(ib[1]);
+        const bool exact_a = ea[0] == ea[1];
+        const bool exact_b = eb[0] == eb[1];
+        const double wa = ha.weight, ua = 1.0 - wa;
+        const double wb = hb.weight, ub = 1.0 - wb;
+        for (const TableOutput& t : tables_) {
+            LookupTable& table = *t.table;
+            table.take(ia, ea, 0);
+            table.take(ib, eb, 1);
+            const double* v = table.values;
+            // An exact hit on the second axis takes the lower row unweighted: the upper one
+            // is not needed.
+            const double lower = exact_a ? v[i0 + j0] : wa * v[i1 + j0] + ua * v[i0 + j0];
+            if (exact_b) {
+                *t.result = lower;
+                continue;
+            }
+            const double upper = exact_a ? v[i0 + j1] : wa * v[i1 + j1] + ua * v[i0 + j1];
+            *t.result = wb * upper + ub * lower;
+        }
+    }
+
+private:
+    AscendingAxis first_, second_;
+    std::array<TableOutput, K> tables_;
+    bool fit_ = true;
 };
 
 // Builds a table in the fixed order: set N and the values, prepare, store the axes.
