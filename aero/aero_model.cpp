@@ -57,7 +57,9 @@ double Ramp(double x, double x0, double y0, double x1, double y1) {
     return Clamp(y, Fmin(y0, y1), Fmax(y0, y1));
 }
 
-void Append(AeroModel& m, double fx, double fy, double fz, const BodyVector& at) {
+// Inlined at each of the seven calls, so that the list's bounds are read once for all.
+[[gnu::always_inline]] inline void Append(AeroModel& m, double fx, double fy, double fz,
+                                          const BodyVector& at) {
     m.forces.push(ForceRecord{fx, fy, fz, at.x, at.y, at.z});
 }
 
