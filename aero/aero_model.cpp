@@ -164,7 +164,7 @@ void UpdateAeroCoefficients(AeroModel& m, const FlightState& state, const AeroAn
     if (m.results_inputs.Unchanged(a, bb)) return;
     const AxisHit ha = m.alpha_lookups(a);
     const AxisHit hb =
-        FindOnAxis(kBetaAxis, bb, m.tables.side_beta.bracket_indices[1][0]);
+        FindOnAxis(kBetaAxis, bb, m.tables.side_beta.hint(1));
     m.alpha_beta_lookups(ha, hb, ab);
 }
 

@@ -142,7 +142,7 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     // one search.
     if (!tables.speed_inputs.Unchanged(n)) {
         tables.thrust_lbf = Lookup1(tables.thrust, kThrustAxis, n);
-        const AxisHit speed_c = FindOnAxis(kSpeedCAxis, n, tables.egt.bracket_indices[0][0]);
+        const AxisHit speed_c = FindOnAxis(kSpeedCAxis, n, tables.egt.hint(0));
         tables.temperature_c = tables.egt.lookup1(speed_c, n);
         tables.fuel_flow_lbph = Lookup1(tables.fuel_flow_lbh, kFuelFlowAxis, n);
         tables.pressure_ratio = tables.epr.lookup1(speed_c, n);

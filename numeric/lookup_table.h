@@ -62,35 +62,33 @@ inline bool SameInput(double a, double b) {
 // `hint` (any value; a table's stored lower index is a good one). On a strictly ascending
 // axis the scan's result depends on x alone, and its segment is the first j with
 // x <= b[j+1], so the walk from any start reaches the same one.
-inline AxisHit FindOnAxis(const AscendingAxis& axis, double x, std::int32_t hint) {
+[[gnu::always_inline]] inline AxisHit FindOnAxis(const AscendingAxis& axis, double x,
+                                                std::int32_t hint) {
     const double* b = axis.breakpoints;
     const std::int32_t last = axis.count - 1;
-    AxisHit hit{x, b, axis.count, false, {0, 0}, {0.0, 0.0}, 0.0};
     // The negated form is also false for NaN.
-    if (!(x >= b[0] && x <= b[last])) return hit;
-    std::int32_t j = hint < 0 ? 0 : (hint > last - 1 ? last - 1 : hint);
+    if (!(x >= b[0] && x <= b[last])) return AxisHit{x, b, axis.count, false, {0, 0}, {0.0, 0.0}, 0.0};
+    // A stored lower index lies in [0, last]: one test in the usual case.
+    std::int32_t j = hint;
+    if (static_cast<std::uint32_t>(hint) > static_cast<std::uint32_t>(last - 1))
+        j = hint < 0 ? 0 : last - 1;
     // The walk ends on the first segment j with x <= b[j+1]: above it x > b[j], unless j = 0.
-    double hi = b[j + 1];
-    if (x <= hi) {
-        while (j > 0 && x <= b[j]) hi = b[j--];
-    } else {
-        do hi = b[++j + 1]; while (x > hi);
+    // An input in the hinted segment, the usual case, ends it at once.
+    double lo = b[j], hi = b[j + 1];
+    if (!(x <= hi)) {
+        do ++j; while (x > b[j + 1]);
+        lo = b[j];
+        hi = b[j + 1];
+    } else if (x <= lo && j > 0) {
+        do --j; while (j > 0 && x <= b[j]);
+        lo = b[j];
+        hi = b[j + 1];
     }
-    const double lo = b[j];
-    hit.moved = true;
     // On that segment x == b[j] and x == b[j+1] cannot both hold, so their order is free.
-    if (x == hi) {
-        hit.bracket = {j + 1, j + 1};
-        hit.ends = {hi, hi};
-    } else if (x == lo) {
-        hit.bracket = {j, j};
-        hit.ends = {lo, lo};
-    } else {
-        hit.bracket = {j, j + 1};
-        hit.ends = {lo, hi};
-    }
-    hit.weight = (x - hit.ends[0]) / (hit.ends[1] - hit.ends[0]);
-    return hit;
+    // An exact hit takes no weight (its ends are equal): 0 stands in.
+    if (x == hi) return AxisHit{x, b, axis.count, true, {j + 1, j + 1}, {hi, hi}, 0.0};
+    if (x == lo) return AxisHit{x, b, axis.count, true, {j, j}, {lo, lo}, 0.0};
+    return AxisHit{x, b, axis.count, true, {j, j + 1}, {lo, hi}, (x - lo) / (hi - lo)};
 }
 
 struct LookupTable {
@@ -126,6 +124,10 @@ struct LookupTable {
         if (h.ends[0] == h.ends[1]) return v0;
         return h.weight * values[h.bracket[1]] + (1.0 - h.weight) * v0;
     }
+    // Where a search on axis k starts: the segment that ends at the stored bracket's upper
+    // end, the one the walk ends on again for an input in the same segment or on the same
+    // breakpoint (an exact hit on b[j] is found on segment j - 1).
+    std::int32_t hint(std::size_t k) const { return bracket_indices[k][1] - 1; }
     // Stores a moved hit's bracket and ends as axis k's bracket memory.
     void take(const std::array<std::int32_t, 2>& bracket, const std::array<double, 2>& ends,
               std::size_t k) {
@@ -169,7 +171,7 @@ public:
     // Every table looked up at x, the search starting from the first table's bracket; the
     // hit, for other tables on the axis.
     AxisHit operator()(double x) const {
-        const AxisHit h = FindOnAxis(axis_, x, tables_[0].table->bracket_indices[0][0]);
+        const AxisHit h = FindOnAxis(axis_, x, tables_[0].table->hint(0));
         (*this)(h, x);
         return h;
     }
@@ -272,7 +274,7 @@ inline double Lookup1(LookupTable& table, double x) { return table.lookup(&x); }
 
 // The same on a checked axis, the search starting from the table's own bracket.
 inline double Lookup1(LookupTable& table, const AscendingAxis& axis, double x) {
-    return table.lookup1(FindOnAxis(axis, x, table.bracket_indices[0][0]), x);
+    return table.lookup1(FindOnAxis(axis, x, table.hint(0)), x);
 }
 
 }  // namespace kestrum
