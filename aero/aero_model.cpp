@@ -81,6 +81,45 @@ void BuildTailTable(LookupTable& t, const Values& values) {
     BuildTable(t, values.data(), {{kTailAngleDeg, kTailAngleCount}});
 }
 
+// The lookup groups: every table with the result it gives, one search per axis for all.
+auto AlphaGroup(AeroTables& t, AeroTableResults& r) {
+    return [&t, &r](auto&& f) __attribute__((always_inline)) {
+        f(t.drag_alpha, r.drag_alpha);
+        f(t.lift_alpha, r.lift_alpha);
+        f(t.pitch_alpha, r.pitch_alpha);
+        f(t.axial_q, r.axial_q);
+        f(t.down_q, r.down_q);
+        f(t.pitch_q, r.pitch_q);
+        f(t.side_r, r.side_r);
+        f(t.yaw_r, r.yaw_r);
+        f(t.roll_r, r.roll_r);
+        f(t.side_p, r.side_p);
+        f(t.yaw_p, r.yaw_p);
+        f(t.roll_p, r.roll_p);
+        f(t.side_aileron, r.side_aileron);
+        f(t.yaw_aileron, r.yaw_aileron);
+        f(t.roll_aileron, r.roll_aileron);
+        f(t.side_rudder, r.side_rudder);
+        f(t.yaw_rudder, r.yaw_rudder);
+        f(t.roll_rudder, r.roll_rudder);
+    };
+}
+
+auto AlphaBetaGroup(AeroTables& t, AeroTableResults& r) {
+    return [&t, &r](auto&& f) __attribute__((always_inline)) {
+        f(t.side_beta, r.side_beta);
+        f(t.yaw_beta, r.yaw_beta);
+        f(t.roll_beta, r.roll_beta);
+    };
+}
+
+auto TailGroup(AeroModel& m) {
+    return [&m](auto&& f) __attribute__((always_inline)) {
+        f(m.tables.tail_lift, m.tail_lift);
+        f(m.tables.tail_drag, m.tail_drag);
+    };
+}
+
 }  // namespace
 
 AeroTables::AeroTables() {
@@ -120,33 +159,13 @@ AeroTables::~AeroTables() {
     for (LookupTable* table : all) table->release();
 }
 
-// The tables are built (members before these) when the groups are made.
+// The tables are built (a member before these) when the groups are checked.
 AeroModel::AeroModel(const AirData& a)
     : air(&a),
-      alpha_lookups(kAlphaAxis, {{{&tables.drag_alpha, &results.drag_alpha},
-                                  {&tables.lift_alpha, &results.lift_alpha},
-                                  {&tables.pitch_alpha, &results.pitch_alpha},
-                                  {&tables.axial_q, &results.axial_q},
-                                  {&tables.down_q, &results.down_q},
-                                  {&tables.pitch_q, &results.pitch_q},
-                                  {&tables.side_r, &results.side_r},
-                                  {&tables.yaw_r, &results.yaw_r},
-                                  {&tables.roll_r, &results.roll_r},
-                                  {&tables.side_p, &results.side_p},
-                                  {&tables.yaw_p, &results.yaw_p},
-                                  {&tables.roll_p, &results.roll_p},
-                                  {&tables.side_aileron, &results.side_aileron},
-                                  {&tables.yaw_aileron, &results.yaw_aileron},
-                                  {&tables.roll_aileron, &results.roll_aileron},
-                                  {&tables.side_rudder, &results.side_rudder},
-                                  {&tables.yaw_rudder, &results.yaw_rudder},
-                                  {&tables.roll_rudder, &results.roll_rudder}}}),
-      alpha_beta_lookups(kAlphaAxis, kBetaAxis,
-                         {{{&tables.side_beta, &results.side_beta},
-                           {&tables.yaw_beta, &results.yaw_beta},
-                           {&tables.roll_beta, &results.roll_beta}}}),
-      tail_lookups(kTailAxis,
-                   {{{&tables.tail_lift, &tail_lift}, {&tables.tail_drag, &tail_drag}}}) {}
+      alpha_group_fits(OneAxisGroupFits(kAlphaAxis, AlphaGroup(tables, results))),
+      alpha_beta_group_fits(
+          TwoAxisGroupFits(kAlphaAxis, kBetaAxis, AlphaBetaGroup(tables, results))),
+      tail_group_fits(OneAxisGroupFits(kTailAxis, TailGroup(*this))) {}
 
 AeroModel::~AeroModel() = default;
 
@@ -162,10 +181,12 @@ void UpdateAeroCoefficients(AeroModel& m, const FlightState& state, const AeroAn
     // 3. The 21 lookups: one search per axis, shared by every table on it. The same inputs
     //    as last time give the same results and leave the tables as they are.
     if (m.results_inputs.Unchanged(a, bb)) return;
-    const AxisHit ha = m.alpha_lookups(a);
-    const AxisHit hb =
-        FindOnAxis(kBetaAxis, bb, m.tables.side_beta.hint(1));
-    m.alpha_beta_lookups(ha, hb, ab);
+    AeroTables& t = m.tables;
+    const AxisHit ha = FindOnAxis(kAlphaAxis, a, t.drag_alpha.hint(0));
+    LookupOneAxisGroup(kAlphaAxis, m.alpha_group_fits, ha, a, AlphaGroup(t, m.results));
+    const AxisHit hb = FindOnAxis(kBetaAxis, bb, t.side_beta.hint(1));
+    LookupTwoAxisGroup(kAlphaAxis, kBetaAxis, m.alpha_beta_group_fits, ha, hb, ab,
+                       AlphaBetaGroup(t, m.results));
 }
 
 void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const FlightState& state,
@@ -207,7 +228,10 @@ void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const Flight
     const double cos_a = rot.cos;
     const double sin_a = rot.sin;
     const double tail_deg = angles.aoa_deg - surfaces.stabilator_deg;
-    if (!m.tail_inputs.Unchanged(tail_deg)) m.tail_lookups(tail_deg);
+    if (!m.tail_inputs.Unchanged(tail_deg)) {
+        const AxisHit ht = FindOnAxis(kTailAxis, tail_deg, m.tables.tail_lift.hint(0));
+        LookupOneAxisGroup(kTailAxis, m.tail_group_fits, ht, tail_deg, TailGroup(m));
+    }
     const double clt = m.tail_lift;
     const double cdt = m.tail_drag;
     const double qt = q_pa * kTailAreaM2;

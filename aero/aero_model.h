@@ -84,10 +84,8 @@ struct AeroModel {
     double Cl = 0.0;  // rolling moment
     AeroTableResults results;
     AeroTables tables;
-    // The lookups of the coefficient update, one search per axis: the 18 tables on the angle
-    // of attack and the three on angle of attack and sideslip.
-    SharedSearch1<18> alpha_lookups;
-    SharedSearch2<3> alpha_beta_lookups;
+    // Whether the tables are tables of the axes their groups search (settled when built).
+    bool alpha_group_fits, alpha_beta_group_fits, tail_group_fits;
     double stall_pitch_increment = 0.0;
     double speed_brake_pitch_increment = 0.0;
     double shake_amplitude = 0.0;
@@ -98,7 +96,6 @@ struct AeroModel {
     LastInputs<2> results_inputs;
     LastInputs<1> tail_inputs;
     double tail_lift = 0.0, tail_drag = 0.0;  // the tail tables' last results
-    SharedSearch1<2> tail_lookups;
     BoundedList<ForceRecord> forces{kAeroForceListCapacity};  // drained from the end
     BodyVector moment{0.0, 0.0, 0.0};  // N m about the reference point
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/engine_data.h"
 #include "engine/engine_tables.h"
 #include "host_link/global_params.h"
 #include "flight_state/air_data.h"
@@ -22,11 +21,6 @@ constexpr double kStarterMinVoltage = 20.0;  // V, DC voltage A must be above it
 constexpr double kNewtonsPerLbf = 4.44822162825;
 constexpr double kKgPerLb = 0.45359237;
 constexpr double kSecondsPerHour = 3600.0;
-
-// The schedules' axes, checked ascending when this file compiles.
-constexpr AscendingAxis kFuelFlowAxis = CheckedAxis(engine_data::kSpeedA);
-constexpr AscendingAxis kThrustAxis = CheckedAxis(engine_data::kSpeedB);
-constexpr AscendingAxis kSpeedCAxis = CheckedAxis(engine_data::kSpeedC);
 
 constexpr double kMaxSpeed = 102.0;            // percent, full throttle in state 3
 constexpr double kMotoringSpeed = 22.0;        // percent, state 1
@@ -141,11 +135,15 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
     // tables as they are. The pressure ratio and the temperature share their axis, and so
     // one search.
     if (!tables.speed_inputs.Unchanged(n)) {
-        tables.thrust_lbf = Lookup1(tables.thrust, kThrustAxis, n);
-        const AxisHit speed_c = FindOnAxis(kSpeedCAxis, n, tables.egt.hint(0));
-        tables.temperature_c = tables.egt.lookup1(speed_c, n);
-        tables.fuel_flow_lbph = Lookup1(tables.fuel_flow_lbh, kFuelFlowAxis, n);
-        tables.pressure_ratio = tables.epr.lookup1(speed_c, n);
+        LookupOneAxisGroup(kThrustAxis, tables.thrust_fits,
+                           FindOnAxis(kThrustAxis, n, tables.thrust.hint(0)), n,
+                           ThrustGroup(tables));
+        LookupOneAxisGroup(kSpeedCAxis, tables.speed_c_fits,
+                           FindOnAxis(kSpeedCAxis, n, tables.egt.hint(0)), n,
+                           SpeedCGroup(tables));
+        LookupOneAxisGroup(kFuelFlowAxis, tables.fuel_flow_fits,
+                           FindOnAxis(kFuelFlowAxis, n, tables.fuel_flow_lbh.hint(0)), n,
+                           FuelFlowGroup(tables));
     }
 
     // Thrust is full up to 5000 ft and falls to half at 35 000 ft and above.

@@ -10,6 +10,9 @@ EngineTables::EngineTables() {
     BuildTable(thrust, kThrustLbf, {{kSpeedB, kSpeedBCount}});
     BuildTable(epr, kEpr, {{kSpeedC, kSpeedCCount}});
     BuildTable(egt, kEgtC, {{kSpeedC, kSpeedCCount}});
+    thrust_fits = OneAxisGroupFits(kThrustAxis, ThrustGroup(*this));
+    fuel_flow_fits = OneAxisGroupFits(kFuelFlowAxis, FuelFlowGroup(*this));
+    speed_c_fits = OneAxisGroupFits(kSpeedCAxis, SpeedCGroup(*this));
 }
 
 EngineTables::~EngineTables() {

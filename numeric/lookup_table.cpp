@@ -40,11 +40,11 @@ double Blend(double v0, double v1, double w, const std::array<double, 2>& bracke
 
 void LookupTable::prepare() {
     const std::size_t n = static_cast<std::size_t>(axis_count);
-    counts.assign(n, 0);
-    axes.assign(n, nullptr);
+    counts.fill(0);
+    axes.fill(nullptr);
+    bracket_values.fill({0.0, 0.0});
+    bracket_indices.fill({0, 1});  // a fresh table starts on the first segment
     corners.assign(std::size_t{1} << n, 0.0);
-    bracket_values.assign(n, {0.0, 0.0});
-    bracket_indices.assign(n, {0, 1});  // a fresh table starts on the first segment
     corner_index.assign(n, 0);
 }
 
@@ -152,24 +152,10 @@ double LookupTable::lookup2(const AxisHit& first, const AxisHit& second, const d
 void LookupTable::release() {
     std::vector<std::int32_t>().swap(corner_index);
     std::vector<double>().swap(corners);
-    std::vector<std::array<double, 2>>().swap(bracket_values);
-    std::vector<std::array<std::int32_t, 2>>().swap(bracket_indices);
-    std::vector<std::int32_t>().swap(counts);
-    std::vector<const double*>().swap(axes);
-}
-
-void BuildTable(LookupTable& table, const double* values,
-                std::initializer_list<std::pair<const double*, std::int32_t>> axes) {
-    table = LookupTable{};
-    table.axis_count = static_cast<std::int32_t>(axes.size());
-    table.values = values;
-    table.prepare();
-    std::size_t k = 0;
-    for (const auto& axis : axes) {
-        table.counts[k] = axis.second;
-        table.axes[k] = axis.first;
-        ++k;
-    }
+    axis_count = 0;
+    counts.fill(0);
+    axes.fill(nullptr);
+    values = nullptr;
 }
 
 }  // namespace kestrum

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -91,22 +90,29 @@ inline bool SameInput(double a, double b) {
     return AxisHit{x, b, axis.count, true, {j, j + 1}, {lo, hi}, (x - lo) / (hi - lo)};
 }
 
+// The most axes a table may have (this system uses one and two). The tables' bracket memory
+// and their axes are held in the record itself, so that a lookup reaches them without
+// following a pointer.
+constexpr std::int32_t kMaxLookupAxes = 4;
+
 struct LookupTable {
-    std::vector<std::int32_t> corner_index;  // scratch, one entry per axis
-    // The 2^N corner values of the current cell, for tables of more than two axes (the
-    // shapes of one and two axes hold their corners in registers).
+    // Scratch of the general shape (more than two axes): one entry per axis, and the 2^N
+    // corner values of the current cell (the shapes of one and two axes hold their corners
+    // in registers).
+    std::vector<std::int32_t> corner_index;
     std::vector<double> corners;
     // Per axis, the breakpoints below and above the last bracketed input, and their
     // indices. This is the table's memory: an input outside an axis's range, or NaN, keeps
     // the axis's last bracket. A fresh table starts on the first segment of every axis.
-    std::vector<std::array<double, 2>> bracket_values;
-    std::vector<std::array<std::int32_t, 2>> bracket_indices;
+    std::array<std::array<double, 2>, kMaxLookupAxes> bracket_values{};
+    std::array<std::array<std::int32_t, 2>, kMaxLookupAxes> bracket_indices{};
     std::int32_t axis_count = 0;
-    std::vector<std::int32_t> counts;   // breakpoints per axis
-    std::vector<const double*> axes;    // each axis's breakpoint array
-    const double* values = nullptr;     // first axis varying fastest
+    std::array<std::int32_t, kMaxLookupAxes> counts{};   // breakpoints per axis
+    std::array<const double*, kMaxLookupAxes> axes{};    // each axis's breakpoint array
+    const double* values = nullptr;                      // first axis varying fastest
 
-    // Allocates the storage for axis_count axes; counts and axes are stored afterwards.
+    // Readies the table for axis_count axes (1 .. kMaxLookupAxes): a fresh bracket memory
+    // and the scratch of the general shape; counts and axes are stored afterwards.
     void prepare();
     // inputs: one per axis, in axis order. Writes only the working storage.
     double lookup(const double* inputs);
@@ -137,7 +143,7 @@ struct LookupTable {
     double lookup2(const AxisHit& first, const AxisHit& second, const double* inputs);
     // lookup1 where the input kept the table's own bracket (or the hit is not for it).
     double lookup1_kept(const AxisHit& hit, double x);
-    // Frees everything the table owns; harmless when repeated.
+    // Frees the scratch and forgets the axes and values; harmless when repeated.
     void release();
 };
 
@@ -146,128 +152,119 @@ inline bool IsHitFor(const AxisHit& h, const AscendingAxis& axis, double x) {
     return h.axis == axis.breakpoints && h.count == axis.count && SameInput(h.x, x);
 }
 
-// A table read through a shared search, and where its result goes.
-struct TableOutput {
-    LookupTable* table;
-    double* result;
-};
+// Lookups of tables that are always looked up together at the same inputs, one search per
+// axis serving them all. `each(f)` calls f(table, result) for every table of the group, in
+// a fixed order; written out as code, it lets every table's lookup compile to a handful of
+// instructions. Whether every table is a table of exactly the group's axes is settled once,
+// when the group's owner is made from built tables (whose axes never change afterwards),
+// instead of on every lookup: OneAxisGroupFits / TwoAxisGroupFits. A group that does not fit
+// looks each table up on its own. Under moved hits each table takes the hits' brackets and
+// weights, the exact-hit tests and 1 - w are the same for all, and every result is the
+// table's own lookup to the bit.
+template <typename Each>
+bool OneAxisGroupFits(const AscendingAxis& axis, Each&& each) {
+    bool fit = true;
+    each([&](const LookupTable& t, double&) {
+        fit = fit && t.axis_count == 1 && t.axes[0] == axis.breakpoints &&
+              t.counts[0] == axis.count;
+    });
+    return fit;
+}
 
-// Tables that are always looked up together at the same inputs: one search per axis serves
-// them all. Whether every table is a table of exactly these axes is settled once, when the
-// group is made from built tables (their axes never change afterwards), instead of on every
-// lookup; a group with a table that does not fit looks each table up on its own. Under a
-// moved hit each table takes the hit's bracket and weight, the exact-hit test and 1 - w are
-// the same for all, and the result is each table's lookup to the bit.
-template <std::size_t K>
-class SharedSearch1 {
-public:
-    SharedSearch1(const AscendingAxis& axis, const std::array<TableOutput, K>& tables)
-        : axis_(axis), tables_(tables) {
-        for (const TableOutput& t : tables_)
-            fit_ = fit_ && t.table->axis_count == 1 && t.table->axes[0] == axis.breakpoints &&
-                   t.table->counts[0] == axis.count;
+template <typename Each>
+bool TwoAxisGroupFits(const AscendingAxis& first, const AscendingAxis& second, Each&& each) {
+    bool fit = true;
+    each([&](const LookupTable& t, double&) {
+        fit = fit && t.axis_count == 2 && t.axes[0] == first.breakpoints &&
+              t.counts[0] == first.count && t.axes[1] == second.breakpoints &&
+              t.counts[1] == second.count;
+    });
+    return fit;
+}
+
+// Every table of a group that fits `axis` (fit) looked up at x, with step 1 already done by
+// FindOnAxis on that axis.
+template <typename Each>
+[[gnu::always_inline]] inline void LookupOneAxisGroup(const AscendingAxis& axis, bool fit, const AxisHit& h, double x,
+                        Each&& each) {
+    if (!fit || !h.moved || !IsHitFor(h, axis, x)) {
+        each([&](LookupTable& t, double& out) __attribute__((always_inline)) { out = t.lookup1(h, x); });
+        return;
     }
-
-    // Every table looked up at x, the search starting from the first table's bracket; the
-    // hit, for other tables on the axis.
-    AxisHit operator()(double x) const {
-        const AxisHit h = FindOnAxis(axis_, x, tables_[0].table->hint(0));
-        (*this)(h, x);
-        return h;
+    // Copies, so that the stores of the results need not be assumed to change them.
+    const std::array<std::int32_t, 2> bracket = h.bracket;
+    const std::array<double, 2> ends = h.ends;
+    const std::size_t lo = static_cast<std::size_t>(bracket[0]);
+    const std::size_t hi = static_cast<std::size_t>(bracket[1]);
+    if (ends[0] == ends[1]) {
+        each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+            t.take(bracket, ends, 0);
+            out = t.values[lo];
+        });
+        return;
     }
+    const double w = h.weight;
+    const double u = 1.0 - w;
+    each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+        t.take(bracket, ends, 0);
+        out = w * t.values[hi] + u * t.values[lo];
+    });
+}
 
-    // Every table looked up at x with step 1 already done by FindOnAxis.
-    void operator()(const AxisHit& h, double x) const {
-        if (!fit_ || !h.moved || !IsHitFor(h, axis_, x)) {
-            for (const TableOutput& t : tables_) *t.result = t.table->lookup1(h, x);
+// The same for a group of two-axis tables (first axis fastest) at inputs (first, second).
+template <typename Each>
+[[gnu::always_inline]] inline void LookupTwoAxisGroup(const AscendingAxis& first, const AscendingAxis& second, bool fit,
+                        const AxisHit& ha, const AxisHit& hb, const double (&inputs)[2],
+                        Each&& each) {
+    if (!fit || !ha.moved || !hb.moved || !IsHitFor(ha, first, inputs[0]) ||
+        !IsHitFor(hb, second, inputs[1])) {
+        each([&](LookupTable& t, double& out) __attribute__((always_inline)) { out = t.lookup2(ha, hb, inputs); });
+        return;
+    }
+    const std::array<std::int32_t, 2> ia = ha.bracket, ib = hb.bracket;
+    const std::array<double, 2> ea = ha.ends, eb = hb.ends;
+    // Flat positions of the four corners, the same in every table of these axes.
+    const std::size_t c0 = static_cast<std::size_t>(first.count);
+    const std::size_t i0 = static_cast<std::size_t>(ia[0]);
+    const std::size_t i1 = static_cast<std::size_t>(ia[1]);
+    const std::size_t j0 = c0 * static_cast<std::size_t>(ib[0]);
+    const std::size_t j1 = c0 * static_cast<std::size_t>(ib[1]);
+    const bool exact_a = ea[0] == ea[1];
+    const bool exact_b = eb[0] == eb[1];
+    const double wa = ha.weight, ua = 1.0 - wa;
+    const double wb = hb.weight, ub = 1.0 - wb;
+    each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+        t.take(ia, ea, 0);
+        t.take(ib, eb, 1);
+        const double* v = t.values;
+        const double lower = exact_a ? v[i0 + j0] : wa * v[i1 + j0] + ua * v[i0 + j0];
+        // An exact hit on the second axis takes the lower row unweighted: the upper one is
+        // not needed.
+        if (exact_b) {
+            out = lower;
             return;
         }
-        // Copies, so that the stores of the results need not be assumed to change them.
-        const std::array<std::int32_t, 2> bracket = h.bracket;
-        const std::array<double, 2> ends = h.ends;
-        const std::size_t lo = static_cast<std::size_t>(bracket[0]);
-        const std::size_t hi = static_cast<std::size_t>(bracket[1]);
-        if (ends[0] == ends[1]) {
-            for (const TableOutput& t : tables_) {
-                t.table->take(bracket, ends, 0);
-                *t.result = t.table->values[lo];
-            }
-            return;
-        }
-        const double w = h.weight;
-        const double u = 1.0 - w;
-        for (const TableOutput& t : tables_) {
-            t.table->take(bracket, ends, 0);
-            *t.result = w * t.table->values[hi] + u * t.table->values[lo];
-        }
+        const double upper = exact_a ? v[i0 + j1] : wa * v[i1 + j1] + ua * v[i0 + j1];
+        out = wb * upper + ub * lower;
+    });
+}
+
+// Builds a table in the fixed order: set N and the values, prepare, store the axes. Each
+// axis is its breakpoint array and its breakpoint count.
+using TableAxis = std::pair<const double*, std::int32_t>;
+template <std::size_t N>
+void BuildTable(LookupTable& table, const double* values, const TableAxis (&axes)[N]) {
+    static_assert(N >= 1 && N <= static_cast<std::size_t>(kMaxLookupAxes),
+                  "a table has one to kMaxLookupAxes axes");
+    table = LookupTable{};
+    table.axis_count = static_cast<std::int32_t>(N);
+    table.values = values;
+    table.prepare();
+    for (std::size_t k = 0; k < N; ++k) {
+        table.counts[k] = axes[k].second;
+        table.axes[k] = axes[k].first;
     }
-
-private:
-    AscendingAxis axis_;
-    std::array<TableOutput, K> tables_;
-    bool fit_ = true;
-};
-
-// The same for tables of two axes, first axis fastest.
-template <std::size_t K>
-class SharedSearch2 {
-public:
-    SharedSearch2(const AscendingAxis& first, const AscendingAxis& second,
-                  const std::array<TableOutput, K>& tables)
-        : first_(first), second_(second), tables_(tables) {
-        for (const TableOutput& t : tables_)
-            fit_ = fit_ && t.table->axis_count == 2 && t.table->axes[0] == first.breakpoints &&
-                   t.table->counts[0] == first.count && t.table->axes[1] == second.breakpoints &&
-                   t.table->counts[1] == second.count;
-    }
-
-    // Every table looked up at inputs (first, second) with step 1 already done by FindOnAxis
-    // on each axis.
-    void operator()(const AxisHit& ha, const AxisHit& hb, const double (&inputs)[2]) const {
-        if (!fit_ || !ha.moved || !hb.moved || !IsHitFor(ha, first_, inputs[0]) ||
-            !IsHitFor(hb, second_, inputs[1])) {
-            for (const TableOutput& t : tables_) *t.result = t.table->lookup2(ha, hb, inputs);
-            return;
-        }
-        // Copies, so that the stores of the results need not be assumed to change them.
-        const std::array<std::int32_t, 2> ia = ha.bracket, ib = hb.bracket;
-        const std::array<double, 2> ea = ha.ends, eb = hb.ends;
-        // Flat positions of the four corners, the same in every table of these axes.
-        const std::size_t c0 = static_cast<std::size_t>(first_.count);
-        const std::size_t i0 = static_cast<std::size_t>(ia[0]);
-        const std::size_t i1 = static_cast<std::size_t>(ia[1]);
-        const std::size_t j0 = c0 * static_cast<std::size_t>(ib[0]);
-        const std::size_t j1 = c0 * static_cast<std::size_t>(ib[1]);
-        const bool exact_a = ea[0] == ea[1];
-        const bool exact_b = eb[0] == eb[1];
-        const double wa = ha.weight, ua = 1.0 - wa;
-        const double wb = hb.weight, ub = 1.0 - wb;
-        for (const TableOutput& t : tables_) {
-            LookupTable& table = *t.table;
-            table.take(ia, ea, 0);
-            table.take(ib, eb, 1);
-            const double* v = table.values;
-            // An exact hit on the second axis takes the lower row unweighted: the upper one
-            // is not needed.
-            const double lower = exact_a ? v[i0 + j0] : wa * v[i1 + j0] + ua * v[i0 + j0];
-            if (exact_b) {
-                *t.result = lower;
-                continue;
-            }
-            const double upper = exact_a ? v[i0 + j1] : wa * v[i1 + j1] + ua * v[i0 + j1];
-            *t.result = wb * upper + ub * lower;
-        }
-    }
-
-private:
-    AscendingAxis first_, second_;
-    std::array<TableOutput, K> tables_;
-    bool fit_ = true;
-};
-
-// Builds a table in the fixed order: set N and the values, prepare, store the axes.
-void BuildTable(LookupTable& table, const double* values,
-                std::initializer_list<std::pair<const double*, std::int32_t>> axes);
+}
 
 // One-axis convenience lookup.
 inline double Lookup1(LookupTable& table, double x) { return table.lookup(&x); }

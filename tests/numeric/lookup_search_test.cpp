@@ -305,8 +305,8 @@ namespace repeat {
 
 // A table's whole state: what a lookup writes.
 struct State {
-    std::vector<Bracket> brackets;
-    std::vector<std::array<double, 2>> bracket_values;
+    decltype(LookupTable::bracket_indices) brackets;
+    decltype(LookupTable::bracket_values) bracket_values;
     std::vector<double> corners;
 };
 State Of(const LookupTable& t) { return {t.bracket_indices, t.bracket_values, t.corners}; }

@@ -2,7 +2,9 @@
 // bracket memory that out-of-range and NaN inputs fall back on.
 #include "numeric/lookup_table.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -154,7 +156,11 @@ TEST(LookupTableRelease, IsHarmlessTwiceAndFreesTheWorkingStorage) {
     t.release();
     t.release();
     EXPECT_TRUE(t.corners.empty() && t.corners.capacity() == 0);
-    EXPECT_TRUE(t.counts.empty() && t.axes.empty() && t.bracket_indices.empty());
+    EXPECT_TRUE(t.corner_index.empty() && t.corner_index.capacity() == 0);
+    EXPECT_EQ(t.axis_count, 0);
+    EXPECT_EQ(t.axes[0], nullptr);
+    EXPECT_EQ(t.counts[0], 0);
+    EXPECT_EQ(t.values, nullptr);
 }
 
 TEST(LookupTablePrepare, SizesTheWorkingStorageForTheAxisCount) {
@@ -162,8 +168,10 @@ TEST(LookupTablePrepare, SizesTheWorkingStorageForTheAxisCount) {
     BuildTable(t, g_grid, {{kAlpha, 15}, {kBeta, 5}});
     EXPECT_EQ(t.corners.size(), 4u);
     EXPECT_EQ(t.corner_index.size(), 2u);
-    EXPECT_EQ(t.bracket_values.size(), 2u);
-    EXPECT_EQ(t.bracket_indices.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        const std::array<std::int32_t, 2> first_segment = {0, 1};
+        EXPECT_EQ(t.bracket_indices[k], first_segment) << k;
+    }
     EXPECT_EQ(t.counts[1], 5);
     EXPECT_EQ(t.axes[1], kBeta);
     const double* storage = t.corners.data();
