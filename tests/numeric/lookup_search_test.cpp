@@ -1,9 +1,10 @@
-// The shared, hinted bracket search (FindOnAxis with lookup1 / lookup2) against the scan of
-// the lookup rules as they are written: from j = 0, the three tests in their order, on every
-// call. Both run side by side over the plug-in's own axes and values, with edge inputs
-// (breakpoints, their neighbours, signed zeros, the ends, out of range, infinities, NaN) and
-// a few million random sequences, starting from any history; the results, the stored
-// brackets and the stored bracket values must be the same to the bit.
+// The shared, hinted bracket search (FindOnAxis with lookup1 / lookup2 and the group
+// lookups) against the scan of the lookup rules as they are written: from j = 0, the three
+// tests in their order, on every call. Both run side by side over the plug-in's own axes
+// and values, with edge inputs (breakpoints, their neighbours, signed zeros, the ends, out
+// of range, infinities, NaN) and a few million random sequences, starting from any history;
+// the results, the stored brackets and the stored bracket values must be the same to the
+// bit.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -278,6 +279,117 @@ TEST(LookupSearch, SharedSearchOnTheGridMatchesTheScanOverRandomSequencesBitForB
     t.release();
     u.release();
     full.release();
+}
+
+// The groups the plug-in looks up together (every table of one axis, or of the grid, at one
+// input, one search shared): two or three tables, one of which now and then sees an input
+// of its own, so that the histories part. Now and then the group is handed a hit for
+// another input, or is said not to fit, so that the fallbacks run too. Every table must
+// stay the literal lookup's twin after every call.
+TEST(LookupSearch, GroupLookupsMatchTheScanOverRandomSequencesBitForBit) {
+    std::mt19937_64 rng(1219);
+    for (const OneAxisCase& c : kOneAxisCases) {
+        const std::vector<double> edges = EdgeInputs(c.axis);
+        LookupTable a, b;
+        BuildTable(a, c.values, {{c.axis.breakpoints, c.axis.count}});
+        BuildTable(b, c.values, {{c.axis.breakpoints, c.axis.count}});
+        Literal la(c.values, {{c.axis.breakpoints, c.axis.count}});
+        Literal lb = la;
+        double ra = 0.0, rb = 0.0;
+        const auto group = [&](auto&& f) {
+            f(a, ra);
+            f(b, rb);
+        };
+        const bool fits = kestrum::OneAxisGroupFits(c.axis, group);
+        ASSERT_TRUE(fits) << c.name;
+        for (int i = 0; i < 300000; ++i) {
+            const double x = RandomInput(rng, c.axis, edges);
+            if (rng() % 8 == 0) {
+                const double y = RandomInput(rng, c.axis, edges);
+                ASSERT_TRUE(SameBits(kestrum::Lookup1(b, c.axis, y), lb.lookup(&y)))
+                    << c.name << " step " << i;
+            }
+            const std::uint64_t mode = rng() % 8;
+            const double searched = mode == 0 ? RandomInput(rng, c.axis, edges) : x;
+            const AxisHit hit = FindOnAxis(c.axis, searched, mode == 1 ? b.hint(0) : a.hint(0));
+            kestrum::LookupOneAxisGroup(c.axis, fits && mode != 2, hit, x, group);
+            ASSERT_TRUE(SameBits(ra, la.lookup(&x))) << c.name << " step " << i << " x " << x;
+            ASSERT_TRUE(SameBits(rb, lb.lookup(&x))) << c.name << " step " << i << " x " << x;
+            ASSERT_TRUE(SameMemory(a, la)) << c.name << " step " << i << " x " << x;
+            ASSERT_TRUE(SameMemory(b, lb)) << c.name << " step " << i << " x " << x;
+        }
+        a.release();
+        b.release();
+    }
+}
+
+TEST(LookupSearch, GroupLookupsOnTheGridMatchTheScanOverRandomSequencesBitForBit) {
+    std::mt19937_64 rng(75);
+    const std::vector<double> alpha_edges = EdgeInputs(kAlpha);
+    const std::vector<double> beta_edges = EdgeInputs(kBeta);
+    const double* values[3] = {ad::kSideBeta.data(), ad::kYawBeta.data(), ad::kRollBeta.data()};
+    LookupTable t[3];
+    std::vector<Literal> lit;
+    for (int k = 0; k < 3; ++k) {
+        BuildTable(t[k], values[k],
+                   {{kAlpha.breakpoints, kAlpha.count}, {kBeta.breakpoints, kBeta.count}});
+        lit.emplace_back(values[k], std::vector<std::pair<const double*, std::int32_t>>{
+                                        {kAlpha.breakpoints, kAlpha.count},
+                                        {kBeta.breakpoints, kBeta.count}});
+    }
+    double r[3] = {};
+    const auto group = [&](auto&& f) {
+        for (int k = 0; k < 3; ++k) f(t[k], r[k]);
+    };
+    const bool fits = kestrum::TwoAxisGroupFits(kAlpha, kBeta, group);
+    ASSERT_TRUE(fits);
+    for (int i = 0; i < 400000; ++i) {
+        const double in[2] = {RandomInput(rng, kAlpha, alpha_edges),
+                              RandomInput(rng, kBeta, beta_edges)};
+        if (rng() % 8 == 0) {
+            const double other[2] = {RandomInput(rng, kAlpha, alpha_edges),
+                                     RandomInput(rng, kBeta, beta_edges)};
+            ASSERT_TRUE(SameBits(t[2].lookup(other), lit[2].lookup(other))) << "step " << i;
+        }
+        const std::uint64_t mode = rng() % 8;
+        const double searched = mode == 0 ? RandomInput(rng, kBeta, beta_edges) : in[1];
+        const AxisHit ha = FindOnAxis(kAlpha, in[0], t[mode == 1 ? 2 : 0].hint(0));
+        const AxisHit hb = FindOnAxis(kBeta, searched, t[0].hint(1));
+        kestrum::LookupTwoAxisGroup(kAlpha, kBeta, fits && mode != 2, ha, hb, in, group);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(SameBits(r[k], lit[k].lookup(in))) << "table " << k << " step " << i;
+            ASSERT_TRUE(SameMemory(t[k], lit[k])) << "table " << k << " step " << i;
+        }
+    }
+    for (LookupTable& table : t) table.release();
+}
+
+// A group fits only if every table has exactly its axes: the same breakpoint arrays, the
+// same counts, in order.
+TEST(LookupSearch, AGroupFitsOnlyTablesOfItsAxes) {
+    LookupTable alpha, beta, shorter, grid, swapped;
+    BuildTable(alpha, ad::kDragAlpha.data(), {{kAlpha.breakpoints, kAlpha.count}});
+    BuildTable(beta, ad::kDragAlpha.data(), {{kBeta.breakpoints, kBeta.count}});
+    BuildTable(shorter, ad::kDragAlpha.data(), {{kAlpha.breakpoints, kAlpha.count - 1}});
+    BuildTable(grid, ad::kSideBeta.data(),
+               {{kAlpha.breakpoints, kAlpha.count}, {kBeta.breakpoints, kBeta.count}});
+    BuildTable(swapped, ad::kSideBeta.data(),
+               {{kBeta.breakpoints, kBeta.count}, {kAlpha.breakpoints, kAlpha.count}});
+    const auto of = [](LookupTable& x, LookupTable& y) {
+        return [&x, &y](auto&& f) {
+            double r = 0.0;
+            f(x, r);
+            f(y, r);
+        };
+    };
+    EXPECT_TRUE(kestrum::OneAxisGroupFits(kAlpha, of(alpha, alpha)));
+    EXPECT_FALSE(kestrum::OneAxisGroupFits(kAlpha, of(alpha, beta)));
+    EXPECT_FALSE(kestrum::OneAxisGroupFits(kAlpha, of(shorter, alpha)));
+    EXPECT_FALSE(kestrum::OneAxisGroupFits(kAlpha, of(alpha, grid)));
+    EXPECT_TRUE(kestrum::TwoAxisGroupFits(kAlpha, kBeta, of(grid, grid)));
+    EXPECT_FALSE(kestrum::TwoAxisGroupFits(kAlpha, kBeta, of(grid, swapped)));
+    EXPECT_FALSE(kestrum::TwoAxisGroupFits(kAlpha, kBeta, of(alpha, grid)));
+    for (LookupTable* x : {&alpha, &beta, &shorter, &grid, &swapped}) x->release();
 }
 
 // A hit found on another axis (or one of another length), or for another input (-0 is not
