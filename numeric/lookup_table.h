@@ -66,7 +66,8 @@ inline bool SameInput(double a, double b) {
     const double* b = axis.breakpoints;
     const std::int32_t last = axis.count - 1;
     // The negated form is also false for NaN.
-    if (!(x >= b[0] && x <= b[last])) return AxisHit{x, b, axis.count, false, {0, 0}, {0.0, 0.0}, 0.0};
+    if (!(x >= b[0] && x <= b[last]))
+        return AxisHit{x, b, axis.count, false, {0, 0}, {0.0, 0.0}, 0.0};
     // A stored lower index lies in [0, last]: one test in the usual case.
     std::int32_t j = hint;
     if (static_cast<std::uint32_t>(hint) > static_cast<std::uint32_t>(last - 1))
@@ -154,8 +155,8 @@ inline bool IsHitFor(const AxisHit& h, const AscendingAxis& axis, double x) {
 
 // Lookups of tables that are always looked up together at the same inputs, one search per
 // axis serving them all. `each(f)` calls f(table, result) for every table of the group, in
-// a fixed order; written out as code, it lets every table's lookup compile to a handful of
-// instructions. Whether every table is a table of exactly the group's axes is settled once,
+// a fixed order; written out as code and always inlined with the steps below, it lets every
+// table's lookup compile to a handful of instructions on the table's own address. Whether every table is a table of exactly the group's axes is settled once,
 // when the group's owner is made from built tables (whose axes never change afterwards),
 // instead of on every lookup: OneAxisGroupFits / TwoAxisGroupFits. A group that does not fit
 // looks each table up on its own. Under moved hits each table takes the hits' brackets and
@@ -185,10 +186,12 @@ bool TwoAxisGroupFits(const AscendingAxis& first, const AscendingAxis& second, E
 // Every table of a group that fits `axis` (fit) looked up at x, with step 1 already done by
 // FindOnAxis on that axis.
 template <typename Each>
-[[gnu::always_inline]] inline void LookupOneAxisGroup(const AscendingAxis& axis, bool fit, const AxisHit& h, double x,
-                        Each&& each) {
+[[gnu::always_inline]] inline void LookupOneAxisGroup(const AscendingAxis& axis, bool fit,
+                                                     const AxisHit& h, double x, Each&& each) {
     if (!fit || !h.moved || !IsHitFor(h, axis, x)) {
-        each([&](LookupTable& t, double& out) __attribute__((always_inline)) { out = t.lookup1(h, x); });
+        each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+            out = t.lookup1(h, x);
+        });
         return;
     }
     // Copies, so that the stores of the results need not be assumed to change them.
@@ -213,12 +216,15 @@ template <typename Each>
 
 // The same for a group of two-axis tables (first axis fastest) at inputs (first, second).
 template <typename Each>
-[[gnu::always_inline]] inline void LookupTwoAxisGroup(const AscendingAxis& first, const AscendingAxis& second, bool fit,
-                        const AxisHit& ha, const AxisHit& hb, const double (&inputs)[2],
-                        Each&& each) {
+[[gnu::always_inline]] inline void LookupTwoAxisGroup(const AscendingAxis& first,
+                                                     const AscendingAxis& second, bool fit,
+                                                     const AxisHit& ha, const AxisHit& hb,
+                                                     const double (&inputs)[2], Each&& each) {
     if (!fit || !ha.moved || !hb.moved || !IsHitFor(ha, first, inputs[0]) ||
         !IsHitFor(hb, second, inputs[1])) {
-        each([&](LookupTable& t, double& out) __attribute__((always_inline)) { out = t.lookup2(ha, hb, inputs); });
+        each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+            out = t.lookup2(ha, hb, inputs);
+        });
         return;
     }
     const std::array<std::int32_t, 2> ia = ha.bracket, ib = hb.bracket;
