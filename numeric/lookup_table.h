@@ -239,20 +239,38 @@ template <typename Each>
     const bool exact_b = eb[0] == eb[1];
     const double wa = ha.weight, ua = 1.0 - wa;
     const double wb = hb.weight, ub = 1.0 - wb;
-    each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+    // One pass per kind of cell, so that no table tests the kind again. An exact hit on the
+    // second axis takes the lower row unweighted: the upper one is not needed.
+    const auto take = [&](LookupTable& t) __attribute__((always_inline)) {
         t.take(ia, ea, 0);
         t.take(ib, eb, 1);
-        const double* v = t.values;
-        const double lower = exact_a ? v[i0 + j0] : wa * v[i1 + j0] + ua * v[i0 + j0];
-        // An exact hit on the second axis takes the lower row unweighted: the upper one is
-        // not needed.
-        if (exact_b) {
-            out = lower;
-            return;
-        }
-        const double upper = exact_a ? v[i0 + j1] : wa * v[i1 + j1] + ua * v[i0 + j1];
-        out = wb * upper + ub * lower;
-    });
+    };
+    if (exact_a && exact_b) {
+        each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+            take(t);
+            out = t.values[i0 + j0];
+        });
+    } else if (exact_b) {
+        each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+            take(t);
+            const double* v = t.values;
+            out = wa * v[i1 + j0] + ua * v[i0 + j0];
+        });
+    } else if (exact_a) {
+        each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+            take(t);
+            const double* v = t.values;
+            out = wb * v[i0 + j1] + ub * v[i0 + j0];
+        });
+    } else {
+        each([&](LookupTable& t, double& out) __attribute__((always_inline)) {
+            take(t);
+            const double* v = t.values;
+            const double lower = wa * v[i1 + j0] + ua * v[i0 + j0];
+            const double upper = wa * v[i1 + j1] + ua * v[i0 + j1];
+            out = wb * upper + ub * lower;
+        });
+    }
 }
 
 // Builds a table in the fixed order: set N and the values, prepare, store the axes. Each
