@@ -44,7 +44,8 @@ struct AxisHit {
     bool moved;
     std::array<std::int32_t, 2> bracket;
     // When moved: the breakpoints at the bracket's ends and the weight of the upper end,
-    // (x - lo) / (hi - lo), the same for every table that takes this bracket.
+    // (x - lo) / (hi - lo), the same for every table that takes this bracket (0 for an
+    // exact hit, whose equal ends take no weight).
     std::array<double, 2> ends;
     double weight;
 };
