@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "systems/electrical.h"
 
@@ -120,6 +121,13 @@ constexpr std::array<LampArg, kLampArgCount> FlattenLamps() {
 }
 constexpr std::array<LampArg, kLampArgCount> kLampArgs = FlattenLamps();
 
+// Every lamp write spelled out at compile time, in the list's order: each one is the
+// argument as a constant, its value loaded and the call, with no loop around it.
+template <std::size_t... I>
+void WriteLamps(void (*set)(int, float), const float* values, std::index_sequence<I...>) {
+    (set(kLampArgs[I].arg, values[kLampArgs[I].flag]), ...);
+}
+
 constexpr int kMasterAlertArg = 144;
 
 // Toggles the phase each time the timer reaches half a period (0.5 / rate).
@@ -225,7 +233,7 @@ void UpdateWarningLights(WarningLights& w, const Global_Params& g, double dt) {
     }
 
     if (void (*const set)(int, float) = w.host.set_draw_argument)
-        for (const LampArg& lamp : kLampArgs) set(lamp.arg, w.lamp_values[lamp.flag]);
+        WriteLamps(set, w.lamp_values, std::make_index_sequence<kLampArgCount>{});
 
     Advance(w.master, dt);
 
