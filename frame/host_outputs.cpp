@@ -135,7 +135,7 @@ KESTRUM_EXPORT void ed_fm_set_fc3_cockpit_draw_args_v2(float* args, int size) {
     SetArg(args, size, cockpit_arg::kStabilator, a.controls.surfaces.stabilator_norm);
     SetArg(args, size, cockpit_arg::kCabinAltitude, a.cabin.cabin_altitude_m / 15240.0);
     if (a.fm_master) return;
-    const kestrum::HostServices& host = a.services.host;
+    const kestrum::HostCalls& host = a.services.calls;
     SetArg(args, size, cockpit_arg::kSyncedPositioner,
            static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kPositionerSwitch)));
     SetArg(args, size, cockpit_arg::kSyncedGearHandle,
