@@ -142,28 +142,30 @@ const double* ParamValue(unsigned index) {
 KESTRUM_EXPORT bool ed_fm_add_local_force_component(double& x, double& y, double& z,
                                                     double& pos_x, double& pos_y,
                                                     double& pos_z) {
+    // Each value goes from its record straight to the host's; the record stays where it is
+    // (popping only moves the count), so nothing is copied on the way.
     kestrum::EngineCore& core = g_aircraft.engine.core;
     if (!core.thrust_list.empty()) {
-        const kestrum::Vec3 thrust = core.thrust_list.back();
-        core.thrust_list.pop();
+        const kestrum::Vec3& thrust = core.thrust_list.back();
         x = thrust.x;
         y = thrust.y;
         z = thrust.z;
         pos_x = core.thrust_point.x;
         pos_y = core.thrust_point.y;
         pos_z = core.thrust_point.z;
+        core.thrust_list.pop();
         return true;
     }
     kestrum::BoundedList<kestrum::ForceRecord>& forces = g_aircraft.aero.forces;
     if (!forces.empty()) {
-        const kestrum::ForceRecord f = forces.back();
-        forces.pop();
+        const kestrum::ForceRecord& f = forces.back();
         x = f.force_x;
         y = f.force_y;
         z = f.force_z;
         pos_x = f.point_x;
         pos_y = f.point_y;
         pos_z = f.point_z;
+        forces.pop();
         return true;
     }
     return false;
