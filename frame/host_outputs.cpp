@@ -23,9 +23,55 @@ constexpr double kTargetIz = 30032.72;
 
 bool AnyStrutCompressed() { return g_aircraft.gear.AnyStrutCompressed(); }
 
-void SetArg(float* args, int size, int index, double value) {
-    if (args != nullptr && index < size) args[index] = static_cast<float>(value);
+// The two ways of filling the host's argument array: with every index of the export below
+// its size (the usual case, one test for all), or testing each.
+struct AllFit {
+    float* args;
+    void operator()(int index, double value) const { args[index] = static_cast<float>(value); }
+};
+struct EachTested {
+    float* args;
+    int size;
+    void operator()(int index, double value) const {
+        if (args != nullptr && index < size) args[index] = static_cast<float>(value);
+    }
+};
+
+template <typename Set>
+void OutsideArgs(const kestrum::Aircraft& a, Set set) {
+    set(outside_arg::kPositioner, a.positioner.position);
+    set(outside_arg::kCanopy, a.damage_canopy.CanopyPosition());
+    set(outside_arg::kLaunchBar, a.gear.launch_bar_position);
+    if (!a.fm_master) return;
+    // What the other instances of a multiplayer game copy back at the start of their step.
+    set(sync_arg::kPitchInput, a.controls.pitch.input);
+    set(sync_arg::kRollInput, a.controls.roll.input);
+    set(sync_arg::kYawInput, G_Params.yaw_input);
+    set(sync_arg::kThrottle, a.engine.core.throttle / 100.0);
+    set(sync_arg::kCanopySwitch, a.damage_canopy.canopy_switch ? 1.0 : 0.0);
+    set(sync_arg::kPositionerSwitch, a.positioner.positioner_switch ? 1.0 : 0.0);
+    set(sync_arg::kGearHandle, a.gear.gear_handle);
+    set(sync_arg::kFlapLever, static_cast<double>(a.controls.flaps.lever));
 }
+constexpr int kLastOutsideArg = sync_arg::kLast;
+
+// A non-master instance also reads the master's arguments from the host, whatever the
+// array can take.
+template <typename Set>
+void CockpitArgs(const kestrum::Aircraft& a, Set set) {
+    set(cockpit_arg::kCanopy, a.damage_canopy.CanopyPosition());
+    set(cockpit_arg::kStabilator, a.controls.surfaces.stabilator_norm);
+    set(cockpit_arg::kCabinAltitude, a.cabin.cabin_altitude_m / 15240.0);
+    if (a.fm_master) return;
+    const kestrum::HostCalls& host = a.services.calls;
+    set(cockpit_arg::kSyncedPositioner,
+        static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kPositionerSwitch)));
+    set(cockpit_arg::kSyncedGearHandle,
+        static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kGearHandle)));
+    set(cockpit_arg::kSyncedFlapLever,
+        static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kFlapLever)));
+}
+constexpr int kLastCockpitArg = cockpit_arg::kCabinAltitude;
 
 // Where each parameter index finds its answer: most answers are a value read where it
 // lives, the others (null here) are worked out from one in ed_fm_get_param. The indices
@@ -205,35 +251,13 @@ KESTRUM_EXPORT double ed_fm_get_param(unsigned index) {
 }
 
 KESTRUM_EXPORT void ed_fm_set_draw_args_v2(float* args, int size) {
-    const kestrum::Aircraft& a = g_aircraft;
-    SetArg(args, size, outside_arg::kPositioner, a.positioner.position);
-    SetArg(args, size, outside_arg::kCanopy, a.damage_canopy.CanopyPosition());
-    SetArg(args, size, outside_arg::kLaunchBar, a.gear.launch_bar_position);
-    if (!a.fm_master) return;
-    // What the other instances of a multiplayer game copy back at the start of their step.
-    SetArg(args, size, sync_arg::kPitchInput, a.controls.pitch.input);
-    SetArg(args, size, sync_arg::kRollInput, a.controls.roll.input);
-    SetArg(args, size, sync_arg::kYawInput, G_Params.yaw_input);
-    SetArg(args, size, sync_arg::kThrottle, a.engine.core.throttle / 100.0);
-    SetArg(args, size, sync_arg::kCanopySwitch, a.damage_canopy.canopy_switch ? 1.0 : 0.0);
-    SetArg(args, size, sync_arg::kPositionerSwitch, a.positioner.positioner_switch ? 1.0 : 0.0);
-    SetArg(args, size, sync_arg::kGearHandle, a.gear.gear_handle);
-    SetArg(args, size, sync_arg::kFlapLever, static_cast<double>(a.controls.flaps.lever));
+    if (args != nullptr && size > kLastOutsideArg) OutsideArgs(g_aircraft, AllFit{args});
+    else OutsideArgs(g_aircraft, EachTested{args, size});
 }
 
 KESTRUM_EXPORT void ed_fm_set_fc3_cockpit_draw_args_v2(float* args, int size) {
-    const kestrum::Aircraft& a = g_aircraft;
-    SetArg(args, size, cockpit_arg::kCanopy, a.damage_canopy.CanopyPosition());
-    SetArg(args, size, cockpit_arg::kStabilator, a.controls.surfaces.stabilator_norm);
-    SetArg(args, size, cockpit_arg::kCabinAltitude, a.cabin.cabin_altitude_m / 15240.0);
-    if (a.fm_master) return;
-    const kestrum::HostCalls& host = a.services.calls;
-    SetArg(args, size, cockpit_arg::kSyncedPositioner,
-           static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kPositionerSwitch)));
-    SetArg(args, size, cockpit_arg::kSyncedGearHandle,
-           static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kGearHandle)));
-    SetArg(args, size, cockpit_arg::kSyncedFlapLever,
-           static_cast<double>(kestrum::GetExternalArg(host, sync_arg::kFlapLever)));
+    if (args != nullptr && size > kLastCockpitArg) CockpitArgs(g_aircraft, AllFit{args});
+    else CockpitArgs(g_aircraft, EachTested{args, size});
 }
 
 KESTRUM_EXPORT double ed_fm_get_internal_fuel() { return g_aircraft.fuel.internal_kg; }
