@@ -31,4 +31,33 @@ TEST(BoundedList, KeepsTheNewestAtCapacityAndDrainsNewestFirst) {
     EXPECT_EQ(none.capacity(), 0u);
 }
 
+// A copy (a record holding a list, copied whole) has storage of its own: pushing into or
+// draining one leaves the other as it was.
+TEST(BoundedList, ACopyOwnsItsRecords) {
+    BoundedList<int> list(3);
+    list.push(1);
+    list.push(2);
+    BoundedList<int> copy(list);
+    copy.push(3);
+    copy.push(4);  // full: drops the copy's oldest
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.back(), 2);
+    ASSERT_EQ(copy.size(), 3u);
+    EXPECT_EQ(copy[0], 2);
+    EXPECT_EQ(copy.back(), 4);
+
+    BoundedList<int> assigned(1);
+    assigned = copy;
+    copy.pop();
+    copy.pop();
+    copy.pop();
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(assigned.capacity(), 3u);
+    ASSERT_EQ(assigned.size(), 3u);
+    EXPECT_EQ(assigned.back(), 4);
+    assigned.push(5);
+    EXPECT_EQ(assigned[0], 3);
+    EXPECT_TRUE(copy.empty());
+}
+
 }  // namespace
