@@ -26,7 +26,7 @@ VelocityVector::VelocityVector() : host(BindHostServices()) {
     horizontal_handle = RequestHandle(host, "VelVecHorz");
 }
 
-void UpdateAoaIndexer(Global_Params& g, double right_main_feedback, const HostServices& host,
+void UpdateAoaIndexer(Global_Params& g, double right_main_feedback, const HostCalls& host,
                       void* units_aoa_handle) {
     double units;
     if (g.body_vx < kIndexerRestSpeedMps && right_main_feedback < kIndexerRestFeedback) {
@@ -58,7 +58,7 @@ void UpdateCcip(const Ccip& ccip, const Global_Params& g) {
     const double lead =
         ccip.depression([](double x) { return std::atan(x); }, t * v / h);
     const double angle = -(kPi / 2.0 - lead) - g.pitch_rad;
-    PublishNumber(ccip.host, ccip.ccip_handle, angle);
+    PublishNumber(ccip.calls, ccip.ccip_handle, angle);
 }
 
 void UpdateVelocityVector(const VelocityVector& vv, const Global_Params& g) {
@@ -71,8 +71,8 @@ void UpdateVelocityVector(const VelocityVector& vv, const Global_Params& g) {
         s > kVelocityVectorMinSpeedMps
             ? vv.horizontal_angle([](double x) { return std::asin(x); }, vz / s)
             : 0.0;
-    PublishNumber(vv.host, vv.vertical_handle, -vertical);
-    PublishNumber(vv.host, vv.horizontal_handle, horizontal);
+    PublishNumber(vv.calls, vv.vertical_handle, -vertical);
+    PublishNumber(vv.calls, vv.horizontal_handle, horizontal);
 }
 
 }  // namespace kestrum

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "systems/electrical.h"
 
@@ -120,6 +121,13 @@ constexpr std::array<LampArg, kLampArgCount> FlattenLamps() {
 }
 constexpr std::array<LampArg, kLampArgCount> kLampArgs = FlattenLamps();
 
+// Every lamp write spelled out at compile time, in the list's order: each one is the
+// argument as a constant, its value loaded and the call, with no loop around it.
+template <std::size_t... I>
+void WriteLamps(void (*set)(int, float), const float* values, std::index_sequence<I...>) {
+    (set(kLampArgs[I].arg, values[kLampArgs[I].flag]), ...);
+}
+
 constexpr int kMasterAlertArg = 144;
 
 // Toggles the phase each time the timer reaches half a period (0.5 / rate).
@@ -136,7 +144,7 @@ double OneOrZero(bool on) { return on ? 1.0 : 0.0; }
 // Low-altitude and bingo advisories. Each cockpit parameter is read afresh where it is
 // used: the ground branch writes the rejection, and the bingo test reads that write back.
 void UpdateAdvisories(WarningLights& w, const Global_Params& g, double dt) {
-    const HostServices& host = w.host;
+    const HostCalls& host = w.calls;
     const double height_ft = g.height_agl_ft;
     const bool on_ground = g.weight_on_wheels != 0;
 
@@ -217,19 +225,18 @@ void UpdateWarningLights(WarningLights& w, const Global_Params& g, double dt) {
             }
         }
         // The master-alert light shows the phase from before this step's advance.
-        SetCockpitArg(w.host, kMasterAlertArg,
+        SetCockpitArg(w.calls, kMasterAlertArg,
                       (w.new_alert_latch && w.master.phase) ? 1.0f : 0.0f);
     } else {
         for (float& lamp : w.lamp_values) lamp = 0.0f;
         w.lamps_show_flags = 0;
     }
 
-    if (void (*const set)(int, float) = w.host.set_draw_argument)
-        for (const LampArg& lamp : kLampArgs) set(lamp.arg, w.lamp_values[lamp.flag]);
+    WriteLamps(w.calls.set_cockpit_arg, w.lamp_values, std::make_index_sequence<kLampArgCount>{});
 
     Advance(w.master, dt);
 
-    const HostServices& host = w.host;
+    const HostCalls& host = w.calls;
     PublishNumber(host, w.hud_w_on_handle,
                   OneOrZero((w.warning_latch || w.low_altitude_active) && w.master.phase));
     PublishNumber(host, w.warning_on_handle, OneOrZero(w.warning_latch));

@@ -19,6 +19,7 @@ struct Flasher {
 
 struct WarningLights {
     HostServices host;
+    HostCalls calls{host};
     const Electrical* electrical;
     Flasher master{0, 0.0, 4.0};
     std::uint8_t previous_flags[kFlagCount] = {};

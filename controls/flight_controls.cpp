@@ -54,10 +54,10 @@ void UpdatePitch(PitchChannel& ch, double dt, bool primary_hydraulics) {
         s.stabilator_deg = ch.stabilator.current;
         s.stabilator_norm = ch.stabilator.current / kStabilatorNoseUpDeg;
     }
-    PublishNumber(ch.host, ch.indication_handle, -x);
-    SetCockpitArg(ch.host, kPitchStickArg, static_cast<float>(x));
-    SetExternalArg(ch.host, kStabilatorArgA, static_cast<float>(s.stabilator_norm));
-    SetExternalArg(ch.host, kStabilatorArgB, static_cast<float>(s.stabilator_norm));
+    PublishNumber(ch.calls, ch.indication_handle, -x);
+    SetCockpitArg(ch.calls, kPitchStickArg, static_cast<float>(x));
+    SetExternalArg(ch.calls, kStabilatorArgA, static_cast<float>(s.stabilator_norm));
+    SetExternalArg(ch.calls, kStabilatorArgB, static_cast<float>(s.stabilator_norm));
 }
 
 void UpdateRoll(RollChannel& ch, double dt, bool primary_hydraulics, bool gear_up) {
@@ -71,11 +71,11 @@ void UpdateRoll(RollChannel& ch, double dt, bool primary_hydraulics, bool gear_u
         ch.aileron.update(dt);
         s.aileron_norm = ch.aileron.current / kAileronMaxDeg;
     }
-    PublishNumber(ch.host, ch.indication_handle, ch.combined_command);
-    SetCockpitArg(ch.host, kRollStickArg, static_cast<float>(ch.combined_command));
-    SetCockpitArg(ch.host, kRollTrimArg, static_cast<float>(ch.trim));
-    SetExternalArg(ch.host, kAileronArg, static_cast<float>(s.aileron_norm));
-    SetExternalArg(ch.host, kAileronMirrorArg, static_cast<float>(-s.aileron_norm));
+    PublishNumber(ch.calls, ch.indication_handle, ch.combined_command);
+    SetCockpitArg(ch.calls, kRollStickArg, static_cast<float>(ch.combined_command));
+    SetCockpitArg(ch.calls, kRollTrimArg, static_cast<float>(ch.trim));
+    SetExternalArg(ch.calls, kAileronArg, static_cast<float>(s.aileron_norm));
+    SetExternalArg(ch.calls, kAileronMirrorArg, static_cast<float>(-s.aileron_norm));
 }
 
 void UpdateYaw(YawChannel& ch, double dt, double yaw_input, double dc_voltage_b) {
@@ -100,11 +100,11 @@ void UpdateYaw(YawChannel& ch, double dt, double yaw_input, double dc_voltage_b)
     ch.rudder.update(dt);
     ControlSurfaces& s = *ch.surfaces;
     s.rudder_norm = ch.rudder.current / kRudderMaxDeg;
-    PublishNumber(ch.host, ch.indication_handle, yaw_input);
-    SetExternalArg(ch.host, kRudderMirrorArg, static_cast<float>(-s.rudder_norm));
-    SetExternalArg(ch.host, kRudderArg, static_cast<float>(s.rudder_norm));
-    SetCockpitArg(ch.host, kRudderTrimArg, static_cast<float>(ch.rudder_trim));
-    SetCockpitArg(ch.host, kPedalArg, static_cast<float>(-yaw_input));
+    PublishNumber(ch.calls, ch.indication_handle, yaw_input);
+    SetExternalArg(ch.calls, kRudderMirrorArg, static_cast<float>(-s.rudder_norm));
+    SetExternalArg(ch.calls, kRudderArg, static_cast<float>(s.rudder_norm));
+    SetCockpitArg(ch.calls, kRudderTrimArg, static_cast<float>(ch.rudder_trim));
+    SetCockpitArg(ch.calls, kPedalArg, static_cast<float>(-yaw_input));
 }
 
 }  // namespace

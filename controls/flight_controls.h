@@ -27,6 +27,7 @@ struct ControlSurfaces {
 
 struct PitchChannel {
     HostServices host;
+    HostCalls calls{host};
     const FlightState* state;
     ControlSurfaces* surfaces;
     void* indication_handle = nullptr;  // "ControlInd_PITCH"
@@ -41,6 +42,7 @@ struct PitchChannel {
 
 struct RollChannel {
     HostServices host;
+    HostCalls calls{host};
     const FlightState* state;
     ControlSurfaces* surfaces;
     void* indication_handle = nullptr;  // "ControlInd_ROLL"
@@ -56,6 +58,7 @@ struct RollChannel {
 
 struct YawChannel {
     HostServices host;
+    HostCalls calls{host};
     const FlightState* state;
     ControlSurfaces* surfaces;
     void* indication_handle = nullptr;  // "ControlInd_PEDAL"
@@ -73,6 +76,7 @@ struct YawChannel {
 
 struct SpeedBrake {
     HostServices host;
+    HostCalls calls{host};
     ControlSurfaces* surfaces;
     RateLimiter actuator = MakeRateLimiter(25.0, 0.0, 60.0);  // degrees
     double switch_position = -1.0;  // 1 extend, 0 hold, -1 retract
@@ -84,6 +88,7 @@ struct SpeedBrake {
 
 struct Flaps {
     HostServices host;
+    HostCalls calls{host};
     ControlSurfaces* surfaces;
     RateLimiter flap_actuator = MakeRateLimiter(9.0, 0.0, 50.0);  // degrees
     float mode = 1.0f;          // 1 normal, 0 emergency
@@ -98,6 +103,7 @@ struct Flaps {
 
 struct FlightControls {
     HostServices host;
+    HostCalls calls{host};
     const LandingGear* gear;
     FlightState state;
     ControlSurfaces surfaces;

@@ -49,7 +49,7 @@ void UpdateSpeedBrake(SpeedBrake& sb, Global_Params& g, double dt, bool utility_
 
     ControlSurfaces& s = *sb.surfaces;
     s.speed_brake_norm = Normalised(act);
-    SetExternalArg(sb.host, kSpeedBrakeArg, static_cast<float>(s.speed_brake_norm));
+    SetExternalArg(sb.calls, kSpeedBrakeArg, static_cast<float>(s.speed_brake_norm));
     g.flags[kFlagSpeedBrakeOut] = Flag(s.speed_brake_norm > 0.0);
     g.flags[kFlagSpeedBrakeFull] = Flag(s.speed_brake_norm == 1.0);
 }
@@ -69,9 +69,9 @@ void UpdateFlaps(Flaps& f, Global_Params& g, double dt, bool utility_hydraulics,
         f.flap_actuator.update(dt);
         s.flap_norm_copy = s.flap_norm = Normalised(f.flap_actuator);
     }
-    SetExternalArg(f.host, kFlapArgA, static_cast<float>(s.flap_norm_copy));
-    SetExternalArg(f.host, kFlapArgB, static_cast<float>(s.flap_norm));
-    SetExternalArg(f.host, kFlapFirstHalfArg,
+    SetExternalArg(f.calls, kFlapArgA, static_cast<float>(s.flap_norm_copy));
+    SetExternalArg(f.calls, kFlapArgB, static_cast<float>(s.flap_norm));
+    SetExternalArg(f.calls, kFlapFirstHalfArg,
                    static_cast<float>(1.0 - Clamp(2.0 * s.flap_norm_copy, 0.0, 1.0)));
     g.flags[kFlagHalfFlaps] =
         Flag(s.flap_norm_copy >= kHalfFlapsLow && s.flap_norm_copy <= kHalfFlapsHigh);
@@ -84,8 +84,8 @@ void UpdateFlaps(Flaps& f, Global_Params& g, double dt, bool utility_hydraulics,
         f.slat_actuator.update(dt);
         s.slat_norm = Normalised(f.slat_actuator);
     }
-    SetExternalArg(f.host, kSlatArgA, static_cast<float>(s.slat_norm));
-    SetExternalArg(f.host, kSlatArgB, static_cast<float>(s.slat_norm));
+    SetExternalArg(f.calls, kSlatArgA, static_cast<float>(s.slat_norm));
+    SetExternalArg(f.calls, kSlatArgB, static_cast<float>(s.slat_norm));
 }
 
 }  // namespace kestrum

@@ -60,7 +60,7 @@ void Steer(LandingGear& gear, bool utility_hydraulics) {
 }
 
 bool WheelsWarning(const LandingGear& gear, const Global_Params& g) {
-    const HostServices& host = gear.host;
+    const HostCalls& host = gear.calls;
     const double handle_arg = static_cast<double>(GetCockpitArg(host, kGearHandleArg));
     const double test_arg = static_cast<double>(GetCockpitArg(host, kWheelsTestArg));
     const double altitude = ReadNumber(host, gear.adjusted_altitude_handle);
@@ -97,8 +97,8 @@ void UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
     const bool brake_pressure = g.hyd_pressure_3 > kBrakePressureMin;
     gear.left.effective_brake = brake_pressure ? gear.left.brake_command : 0.0;
     gear.right.effective_brake = brake_pressure ? gear.right.brake_command : 0.0;
-    SetCockpitArg(gear.host, kLeftBrakeArg, static_cast<float>(gear.left.brake_command));
-    SetCockpitArg(gear.host, kRightBrakeArg, static_cast<float>(gear.right.brake_command));
+    SetCockpitArg(gear.calls, kLeftBrakeArg, static_cast<float>(gear.left.brake_command));
+    SetCockpitArg(gear.calls, kRightBrakeArg, static_cast<float>(gear.right.brake_command));
 
     if (on_ground) {
         Steer(gear, utility_hydraulics);
@@ -111,7 +111,7 @@ void UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
 
     const bool warning = WheelsWarning(gear, g);
     g.flags[kFlagWheelsWarning] = Flag(warning);
-    PublishNumber(gear.host, gear.wheels_warn_handle, warning ? 1.0 : 0.0);
+    PublishNumber(gear.calls, gear.wheels_warn_handle, warning ? 1.0 : 0.0);
 
     g.weight_on_wheels = Flag(on_ground);
     g.flags[kFlagHighGainSteering] = Flag(gear.steering_high_gain);

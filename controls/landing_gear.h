@@ -15,6 +15,7 @@ struct GearLeg {
 
 struct LandingGear {
     HostServices host;
+    HostCalls calls{host};
     bool launch_bar_switch = false;
     double common_position = 0.0;       // shared position of the legs in normal operation
     double normal_transit_s = 10.0;

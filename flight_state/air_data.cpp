@@ -34,7 +34,7 @@ void UpdateAirData(AirData& air, Global_Params& g) {
                  std::sqrt(rho / kSeaLevelDensity);
     air.eas_kt = air.eas_mps * kKnotsPerMs;
     const double tat_c = (m2 * (air.gamma - 1.0) * 0.5 + 1.0) * air.oat_k - 273.15;
-    PublishNumber(air.host, air.total_air_temp_handle, tat_c);
+    PublishNumber(air.calls, air.total_air_temp_handle, tat_c);
     air.icing = (tat_c < 2.0 && tat_c > -20.0) ? 1 : 0;
     g.height_agl_m = air.altitude_m - air.surface_height_m;
     g.height_agl_ft = g.height_agl_m * kFeetPerMetre;

@@ -17,6 +17,7 @@ struct AirData {
     double body_vx = 0.0, body_vy = 0.0, body_vz = 0.0;     // body-axis velocity, m/s
     double airspeed_x = 0.0, airspeed_y = 0.0, airspeed_z = 0.0;  // velocity minus wind
     HostServices host;
+    HostCalls calls{host};
     void* total_air_temp_handle = nullptr;  // "TOTAL_AIR_TEMP"
     double gamma = 1.4;                     // ratio of specific heats, never changed
     double oat_k = 0.0;

@@ -43,6 +43,7 @@ struct Positioner {
 // Holds nothing but a services copy; the single-name handles are obtained through it.
 struct PlainServices {
     HostServices host;
+    HostCalls calls{host};
     PlainServices() : host(BindHostServices()) {}
 };
 

@@ -8,13 +8,14 @@ namespace kestrum {
 
 void UpdateRole(Aircraft& a, Global_Params& g) {
     const HostServices& host = a.services.host;
+    const HostCalls& calls = a.services.calls;
     a.fm_master = (host.is_fm_master && host.is_fm_master()) ? 1 : 0;
-    PublishNumber(host, a.handles.fm_master, a.fm_master ? 1.0 : 0.0);
+    PublishNumber(calls, a.handles.fm_master, a.fm_master ? 1.0 : 0.0);
     const bool net_master = host.is_net_master && host.is_net_master();
-    PublishNumber(host, a.handles.net_master, net_master ? 1.0 : 0.0);
+    PublishNumber(calls, a.handles.net_master, net_master ? 1.0 : 0.0);
     if (a.fm_master) return;
     // Not the master: the master's pilot inputs, from the outside-model arguments.
-    auto synced = [&host](int arg) { return GetExternalArg(host, arg); };
+    auto synced = [&calls](int arg) { return GetExternalArg(calls, arg); };
     a.controls.pitch.input = static_cast<double>(synced(sync_arg::kPitchInput));
     a.controls.roll.input = static_cast<double>(synced(sync_arg::kRollInput));
     g.yaw_input = static_cast<double>(synced(sync_arg::kYawInput));
@@ -28,7 +29,7 @@ void UpdateRole(Aircraft& a, Global_Params& g) {
 void PublishSceneLight(const Aircraft& a) {
     const HostServices& host = a.services.host;
     if (host.get_scene_luminance_normed)
-        PublishNumber(host, a.handles.sun_value,
+        PublishNumber(a.services.calls, a.handles.sun_value,
                       static_cast<double>(host.get_scene_luminance_normed()));
 }
 

@@ -24,7 +24,7 @@ KESTRUM_EXPORT void ed_fm_set_atmosphere(double h, double t, double a, double rh
     air.density_kgm3 = rho;
     air.speed_of_sound_mps = a;
     air.ambient_pressure_pa = p;
-    const kestrum::HostServices& host = g_aircraft.services.host;
+    const kestrum::HostCalls& host = g_aircraft.services.calls;
     kestrum::PublishNumber(host, g_aircraft.handles.wind_x, wind_x);
     kestrum::PublishNumber(host, g_aircraft.handles.wind_y, wind_z);
 }

@@ -17,7 +17,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 3. Scene light.
     PublishSceneLight(a);
     // 4. Angle-of-attack indexer.
-    UpdateAoaIndexer(g, a.right_main_feedback, a.services.host, a.handles.units_aoa);
+    UpdateAoaIndexer(g, a.right_main_feedback, a.services.calls, a.handles.units_aoa);
     // 5. Air data.
     UpdateAirData(a.air, g);
     // 6. Engine, with the fuel from before this step's burn.

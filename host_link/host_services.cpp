@@ -9,6 +9,17 @@ namespace kestrum {
 namespace {
 constexpr const char* kCockpit = "CockpitBase";
 constexpr const char* kWorld = "WorldGeneral";
+
+// What a HostCalls holds in place of a missing service.
+void PublishNothing(void*, double) {}
+bool ReadNothing(const void*, double*, bool) { return false; }
+void SetNothing(int, float) {}
+float GetNothing(int) { return 0.0f; }
+
+template <typename F>
+F OrElse(F service, F nothing) {
+    return service != nullptr ? service : nothing;
+}
 }  // namespace
 
 // Decorated names are what the platform's compiler makes of the declarations in
@@ -90,5 +101,15 @@ HostServices BindHostServices() {
     std::memcpy(&host, entries, sizeof host);
     return host;
 }
+
+HostCalls::HostCalls(const HostServices& host)
+    : publish_number(host.get_parameter_handle != nullptr
+                         ? OrElse(host.update_parameter_with_number, &PublishNothing)
+                         : &PublishNothing),
+      read_number(OrElse(host.parameter_value_to_number, &ReadNothing)),
+      set_cockpit_arg(OrElse(host.set_draw_argument, &SetNothing)),
+      set_external_arg(OrElse(host.set_external_draw_argument, &SetNothing)),
+      get_cockpit_arg(OrElse(host.get_draw_argument, &GetNothing)),
+      get_external_arg(OrElse(host.get_external_draw_argument, &GetNothing)) {}
 
 }  // namespace kestrum

@@ -105,4 +105,41 @@ inline float GetExternalArg(const HostServices& host, int index) {
     return host.get_external_draw_argument ? host.get_external_draw_argument(index) : 0.0f;
 }
 
+// The services a record calls in every step, taken once from its own copy when the record
+// is built. A missing one is replaced by one that does nothing (a read leaves its preset
+// alone, a get answers 0), so that each call is the call alone, with no test before it;
+// the publication is the do-nothing one also without the handle service, as above.
+struct HostCalls {
+    void (*publish_number)(void* handle, double value);
+    bool (*read_number)(const void* handle, double* out, bool interpolated);
+    void (*set_cockpit_arg)(int index, float value);
+    void (*set_external_arg)(int index, float value);
+    float (*get_cockpit_arg)(int index);
+    float (*get_external_arg)(int index);
+
+    explicit HostCalls(const HostServices& host);
+};
+
+// The same safe calls as above, through a record's HostCalls.
+inline void PublishNumber(const HostCalls& calls, void* handle, double value) {
+    calls.publish_number(handle, value);
+}
+inline double ReadNumber(const HostCalls& calls, const void* handle) {
+    double value = 0.0;
+    calls.read_number(handle, &value, false);
+    return value;
+}
+inline void SetCockpitArg(const HostCalls& calls, int index, float value) {
+    calls.set_cockpit_arg(index, value);
+}
+inline void SetExternalArg(const HostCalls& calls, int index, float value) {
+    calls.set_external_arg(index, value);
+}
+inline float GetCockpitArg(const HostCalls& calls, int index) {
+    return calls.get_cockpit_arg(index);
+}
+inline float GetExternalArg(const HostCalls& calls, int index) {
+    return calls.get_external_arg(index);
+}
+
 }  // namespace kestrum

@@ -11,28 +11,50 @@ namespace kestrum {
 template <typename T>
 class BoundedList {
 public:
-    // All the storage, allocated here; pushing and popping only move the count.
-    explicit BoundedList(std::size_t capacity) : items_(capacity) {}
-
-    void push(const T& item) {
-        const std::size_t capacity = items_.size();
-        if (capacity == 0) return;
-        if (size_ == capacity) {
-            for (std::size_t i = 1; i < size_; ++i) items_[i - 1] = items_[i];
-            --size_;
+    // All the storage, allocated here; pushing and popping only move the end.
+    explicit BoundedList(std::size_t capacity)
+        : items_(capacity), first_(items_.data()), end_(first_), last_(first_ + capacity) {}
+    // A copy has storage of its own, its end at the same count.
+    BoundedList(const BoundedList& other)
+        : items_(other.items_),
+          first_(items_.data()),
+          end_(first_ + other.size()),
+          last_(first_ + items_.size()) {}
+    BoundedList& operator=(const BoundedList& other) {
+        if (this != &other) {
+            const std::size_t n = other.size();
+            items_ = other.items_;
+            first_ = items_.data();
+            end_ = first_ + n;
+            last_ = first_ + items_.size();
         }
-        items_[size_++] = item;
+        return *this;
     }
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
+
+    // The usual push (below capacity) tests the end once; a full list, or one without
+    // storage, takes the other branch.
+    void push(const T& item) {
+        if (end_ == last_) {
+            if (first_ == last_) return;
+            for (T* p = first_ + 1; p != end_; ++p) p[-1] = *p;
+            --end_;
+        }
+        *end_++ = item;
+    }
+    bool empty() const { return end_ == first_; }
+    std::size_t size() const { return static_cast<std::size_t>(end_ - first_); }
     std::size_t capacity() const { return items_.size(); }
-    const T& back() const { return items_[size_ - 1]; }
-    void pop() { --size_; }
-    const T& operator[](std::size_t i) const { return items_[i]; }
+    // The newest record and its removal: the end is all the list keeps of its count, so a
+    // drain reads each record where it lies and moves one pointer.
+    const T& back() const { return end_[-1]; }
+    void pop() { --end_; }
+    const T& operator[](std::size_t i) const { return first_[i]; }
 
 private:
     std::vector<T> items_;
-    std::size_t size_ = 0;
+    T* first_;  // items_.data()
+    T* end_;    // one past the newest record
+    T* last_;   // one past the storage
 };
 
 }  // namespace kestrum

@@ -60,7 +60,7 @@ void UpdateCabinPressure(Cabin& cabin, Global_Params& g, double canopy_position)
     cabin.differential_pressure_pa =
         Clamp(cabin_pressure - air.ambient_pressure_pa, 0.0, kCabinMaxDifferentialPa);
     cabin.icing = air.icing;
-    PublishNumber(cabin.host, cabin.pitot_iced_handle,
+    PublishNumber(cabin.calls, cabin.pitot_iced_handle,
                   (cabin.icing && cabin.pitot_heat == 0.0) ? 1.0 : 0.0);
     g.flags[kFlagCabinAltitude] = cabin.cabin_altitude_m > kCabinWarningAltitudeM ? 1 : 0;
 }

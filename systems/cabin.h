@@ -21,6 +21,7 @@ struct Cabin {
     std::uint8_t icing = 0;
     double pitot_heat = 0.0;  // vetoes "PITOT_ICED" when non-zero; nothing sets it
     HostServices host;
+    HostCalls calls{host};
     void* pitot_iced_handle = nullptr;  // "PITOT_ICED"
 
     explicit Cabin(const AirData& a);

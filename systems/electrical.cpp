@@ -73,11 +73,11 @@ void UpdateElectrical(Electrical& e, Global_Params& g, double dt, double n) {
     g.dc_voltage_b = e.generator_voltage;
     g.spare_voltage_1 = e.spare_voltage_1;
     g.spare_voltage_2 = e.spare_voltage_2;
-    PublishNumber(e.host, e.ess_serv_bus_handle, v);
-    PublishNumber(e.host, e.gen_bus_handle, e.generator_voltage);
+    PublishNumber(e.calls, e.ess_serv_bus_handle, v);
+    PublishNumber(e.calls, e.gen_bus_handle, e.generator_voltage);
 
     // Voltmeter needle: 0 at 21 V; the difference in double, the scaling in float.
-    SetCockpitArg(e.host, 304,
+    SetCockpitArg(e.calls, 304,
                   static_cast<float>(e.bus_voltage - kEmptyBatteryVoltage) * kVoltmeterScalePerV);
     g.flags[kFlagGeneratorOff] = e.generator_online ? 0 : 1;
 }
@@ -86,8 +86,8 @@ void SetElectricalHotState(Electrical& e) {
     e.battery1_charge = e.battery2_charge = 100.0;
     e.battery1_switch = e.battery2_switch = e.generator_switch = 1;
     e.bus_powered = e.generator_online = e.essential_bus = e.generator_bus = 1;
-    PublishNumber(e.host, e.ess_serv_bus_handle, kGeneratorVoltage);
-    PublishNumber(e.host, e.gen_bus_handle, kGeneratorVoltage);
+    PublishNumber(e.calls, e.ess_serv_bus_handle, kGeneratorVoltage);
+    PublishNumber(e.calls, e.gen_bus_handle, kGeneratorVoltage);
 }
 
 void Electrical::Start(bool systems_on) {

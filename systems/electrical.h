@@ -24,6 +24,7 @@ struct Electrical {
     std::uint8_t generator_bus = 0;   // copy of generator_online, every update
     double spare_voltage_2 = 0.0;     // never set
     HostServices host;
+    HostCalls calls{host};
     void* ess_serv_bus_handle = nullptr;  // "ESS_SERV_BUS"
     void* gen_bus_handle = nullptr;       // "GEN_BUS"
 

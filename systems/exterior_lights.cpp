@@ -55,7 +55,7 @@ ExteriorLights::ExteriorLights(const Electrical& e)
 
 void UpdateExteriorLights(ExteriorLights& lights, double dt, double nose_leg_position) {
     const Electrical& e = *lights.electrical;
-    const HostServices& host = lights.host;
+    const HostCalls& host = lights.calls;
     const float* setting = lights.settings;
 
     // The lights on the generator: 189 while the nose leg is not up, 191 flashing, and the
@@ -101,7 +101,7 @@ void UpdateCockpitLighting(ExteriorLights& lights) {
         sent[1] = -1.0f;
         sent[2] = 0.0f;
     }
-    for (int i = 0; i < 3; ++i) SetCockpitArg(lights.host, kCockpitLightingArgs[i], sent[i]);
+    for (int i = 0; i < 3; ++i) SetCockpitArg(lights.calls, kCockpitLightingArgs[i], sent[i]);
 }
 
 void ExteriorLights::Start() {

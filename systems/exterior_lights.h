@@ -29,6 +29,7 @@ struct ExteriorLights {
     float cockpit_lighting[3] = {};  // settings 1..3 of the cockpit lighting
     float cockpit_lighting_sent[3] = {};  // last values sent to arguments 410, 409, 408
     HostServices host;
+    HostCalls calls{host};
 
     explicit ExteriorLights(const Electrical& e);
 

@@ -85,13 +85,13 @@ void UpdateHydraulics(Hydraulics& h, Global_Params& g, double dt, double left_br
         if (h.turbine_deployment > 0.0)
             h.turbine_deployment = Clamp(h.turbine_deployment - dt, 0.0, 1.0);
     }
-    SetExternalArg(h.host, 60, static_cast<float>(h.turbine_deployment));
+    SetExternalArg(h.calls, 60, static_cast<float>(h.turbine_deployment));
 
     if (engine_speed < kLowEngineSpeed) h.low_engine_speed_latch = 1;
 
-    SetCockpitArg(h.host, 310, static_cast<float>(h.pressure1 / kGaugeFullScale));
-    SetCockpitArg(h.host, 309, static_cast<float>(h.pressure2 / kGaugeFullScale));
-    SetCockpitArg(h.host, 311, static_cast<float>(h.pressure3 / kGaugeFullScale));
+    SetCockpitArg(h.calls, 310, static_cast<float>(h.pressure1 / kGaugeFullScale));
+    SetCockpitArg(h.calls, 309, static_cast<float>(h.pressure2 / kGaugeFullScale));
+    SetCockpitArg(h.calls, 311, static_cast<float>(h.pressure3 / kGaugeFullScale));
 
     const bool low1 = h.pressure1 < kLowPressureWarning;
     const bool low2 = h.pressure2 < kLowPressureWarning;
@@ -115,7 +115,7 @@ void UpdateAirDrivenTurbine(Hydraulics& h, double eas_mps, double dt) {
     } else {
         h.turbine_speed = 0.0;
     }
-    SetExternalArg(h.host, outside_arg::kTurbinePhase, static_cast<float>(h.turbine_phase));
+    SetExternalArg(h.calls, outside_arg::kTurbinePhase, static_cast<float>(h.turbine_phase));
 }
 
 bool UtilityHydraulics(const Global_Params& g) {

@@ -9,6 +9,7 @@ namespace kestrum {
 
 struct Hydraulics {
     HostServices host;
+    HostCalls calls{host};
     double pump_pressure = 0.0;
     double turbine_speed = 0.0;       // written by the step while deployed beyond 0.8
     std::uint8_t low_engine_speed_latch = 0;

@@ -1,6 +1,7 @@
 // What the host reads back and drives: fuel, mass, damage, repair, parameters by index.
 #include <vector>
 
+#include "standin_host/standin.h"
 #include "tests/support/plugin.h"
 
 namespace {
@@ -83,6 +84,36 @@ TEST_F(PluginTest, ParametersByIndexAtLoad) {
                           {2121, 1.0},  {2124, 1.0},  {2128, 1.0},  {10007, 0.0}, {99999, 0.0},
                           {2002, 0.0},  {2131, 0.0},  {115, 0.0},   {104, 0.0}};
     for (const Case& c : cases) EXPECT_EQ(fm().get_param(c.index), c.value) << c.index;
+}
+
+// An array a little too short, exactly long enough or longer gets every argument below its
+// size as the longest array gets it, and nothing at or beyond its size; master or not (the
+// master writes the synchronisation arguments, another instance copies the master's into
+// the cockpit).
+TEST_F(PluginTest, DrawArgumentsFillExactlyTheIndicesBelowTheArraysSize) {
+    constexpr float kUntouched = -7.0f;
+    constexpr int kLong = 2048;
+    const int sizes[] = {-1, 0, 1, 26, 38, 39, 86, 314, 1000, 1007, 1008, 1009, kLong};
+    for (bool master : {true, false}) {
+        standin::SetFmMaster(master);
+        for (int i = 0; i < 1008; ++i) standin::SetExternalArg(i, 0.25f + static_cast<float>(i));
+        fm().set_command(2001, 0.5f);
+        fm().set_command(2002, -0.25f);
+        plugin.Step(5);
+        using Fill = void (*)(float*, int);
+        for (Fill fill : {fm().set_draw_args_v2, fm().set_fc3_cockpit_draw_args_v2}) {
+            std::vector<float> full(kLong, kUntouched);
+            fill(full.data(), kLong);
+            for (int size : sizes) {
+                std::vector<float> args(kLong, kUntouched);
+                fill(args.data(), size);
+                for (int i = 0; i < kLong; ++i)
+                    ASSERT_EQ(args[static_cast<std::size_t>(i)],
+                              i < size ? full[static_cast<std::size_t>(i)] : kUntouched)
+                        << "master " << master << " size " << size << " index " << i;
+            }
+        }
+    }
 }
 
 TEST_F(PluginTest, TheStepLinksDevicesOnlyWhileTheLinkObjectExists) {

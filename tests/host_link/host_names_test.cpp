@@ -58,4 +58,46 @@ TEST(HostServiceCalls, PublicationsNeedTheHandleService) {
     EXPECT_EQ(publications, 1) << "a handle the host gave is used without a check";
 }
 
+// The step's calls through a HostCalls skip what is missing exactly as the safe forms on
+// the record do: nothing written, preset 0 read back, 0 answered; a publication also needs
+// the handle service. What is present is the host's own entry, called as it is.
+TEST(HostServiceCalls, CallsTakenOnceSkipWhatIsMissingAndCallWhatIsThere) {
+    static int publications, reads, cockpit_sets, external_sets;
+    publications = reads = cockpit_sets = external_sets = 0;
+    kestrum::HostServices host{};
+    host.update_parameter_with_number = [](void*, double) { ++publications; };
+
+    const kestrum::HostCalls none(host);
+    int slot = 0;
+    kestrum::PublishNumber(none, &slot, 1.0);
+    EXPECT_EQ(publications, 0) << "published without the handle service";
+    EXPECT_EQ(kestrum::ReadNumber(none, &slot), 0.0);
+    kestrum::SetCockpitArg(none, 3, 1.0f);
+    kestrum::SetExternalArg(none, 3, 1.0f);
+    EXPECT_EQ(kestrum::GetCockpitArg(none, 3), 0.0f);
+    EXPECT_EQ(kestrum::GetExternalArg(none, 3), 0.0f);
+
+    host.get_parameter_handle = [](const char*) -> void* { return nullptr; };
+    host.parameter_value_to_number = [](const void*, double* out, bool) {
+        ++reads;
+        *out = 2.5;
+        return true;
+    };
+    host.set_draw_argument = [](int, float) { ++cockpit_sets; };
+    host.set_external_draw_argument = [](int, float) { ++external_sets; };
+    host.get_draw_argument = [](int index) { return static_cast<float>(index); };
+    host.get_external_draw_argument = [](int index) { return -static_cast<float>(index); };
+    const kestrum::HostCalls all(host);
+    kestrum::PublishNumber(all, &slot, 1.0);
+    EXPECT_EQ(publications, 1);
+    EXPECT_EQ(kestrum::ReadNumber(all, &slot), 2.5);
+    EXPECT_EQ(reads, 1);
+    kestrum::SetCockpitArg(all, 3, 1.0f);
+    kestrum::SetExternalArg(all, 3, 1.0f);
+    EXPECT_EQ(cockpit_sets, 1);
+    EXPECT_EQ(external_sets, 1);
+    EXPECT_EQ(kestrum::GetCockpitArg(all, 7), 7.0f);
+    EXPECT_EQ(kestrum::GetExternalArg(all, 7), -7.0f);
+}
+
 }  // namespace

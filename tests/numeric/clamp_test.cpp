@@ -72,6 +72,48 @@ TEST(InlineMinMax, ClampKeepsTheZeroItIsGivenAndTakesTheLowerEndForNaN) {
     EXPECT_EQ(kestrum::Clamp(std::nan(""), -20.0, 90.0), -20.0);
 }
 
+// The aircraft clamps mostly between constant ends, which the compiler folds into the
+// clamp: ends of either sign, zero ends of both signs and ends the wrong way round, each
+// written as a constant, against the library for every special value and random ones.
+TEST(InlineMinMax, ClampBetweenConstantEndsEqualsTheLibraryToTheBit) {
+    using Constant = double (*)(double);
+    struct Ends {
+        Constant clamp;
+        double lo, hi;
+    };
+    const Ends ends[] = {
+        {[](double x) { return kestrum::Clamp(x, -1.0, 1.0); }, -1.0, 1.0},
+        {[](double x) { return kestrum::Clamp(x, 52.5, 60.0); }, 52.5, 60.0},
+        {[](double x) { return kestrum::Clamp(x, -30.0, -20.0); }, -30.0, -20.0},
+        {[](double x) { return kestrum::Clamp(x, 0.0, 1.0); }, 0.0, 1.0},
+        {[](double x) { return kestrum::Clamp(x, -0.0, 1.0); }, -0.0, 1.0},
+        {[](double x) { return kestrum::Clamp(x, -1.0, 0.0); }, -1.0, 0.0},
+        {[](double x) { return kestrum::Clamp(x, 5e-324, 1.0); }, 5e-324, 1.0},
+        {[](double x) { return kestrum::Clamp(x, 2.0, 2.0); }, 2.0, 2.0},
+        {[](double x) { return kestrum::Clamp(x, 1.0, -1.0); }, 1.0, -1.0},
+        {[](double x) {
+             return kestrum::Clamp(x, -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::infinity());
+         },
+         -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+    };
+    std::vector<double> xs = Specials();
+    for (const Ends& e : ends) {
+        xs.push_back(e.lo);
+        xs.push_back(e.hi);
+        xs.push_back(-e.lo);
+        xs.push_back(std::nextafter(e.lo, 0.0));
+        xs.push_back(std::nextafter(e.hi, 0.0));
+    }
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) xs.push_back(i % 2 ? FromBits(rng()) : std::ldexp(
+        static_cast<double>(static_cast<std::int64_t>(rng() % 2001) - 1000), -8));
+    for (const Ends& e : ends)
+        for (double x : xs)
+            ASSERT_EQ(Bits(e.clamp(x)), Bits(g_fmin(e.hi, g_fmax(e.lo, x))))
+                << x << " in " << e.lo << " .. " << e.hi;
+}
+
 TEST(InlineMinMax, EqualTheLibraryToTheBitOnRandomPairs) {
     std::mt19937_64 rng(42);
     const std::vector<double> v = Specials();
