@@ -154,15 +154,15 @@ void CoreUpdate(Engine& engine, Global_Params& g) {
 
     core.scheduled_temperature = tables.temperature_c;
     MoveTowardPerUpdate(core.egt_c, core.temperature_target, core.temperature_rate);
-    PublishNumber(core.host, core.egt_handle, core.egt_c);
+    PublishNumber(core.calls, core.egt_handle, core.egt_c);
 
     const double fuel_factor = Clamp(1.0 - altitude_ft / 40000.0 * 0.7335, 0.2665, 1.0);
     core.fuel_flow_kgps = tables.fuel_flow_lbph * kKgPerLb /
                           kSecondsPerHour * fuel_factor;
 
     const double epr = tables.pressure_ratio;
-    PublishNumber(core.host, core.epr_handle, epr);
-    PublishNumber(core.host, core.hpc_press_handle, Clamp(epr / 2.35 * 165.0, 0.0, 165.0));
+    PublishNumber(core.calls, core.epr_handle, epr);
+    PublishNumber(core.calls, core.hpc_press_handle, Clamp(epr / 2.35 * 165.0, 0.0, 165.0));
 }
 
 void StarterUpdate(Starter& starter, Global_Params& g, double dt) {
@@ -186,7 +186,7 @@ void StarterUpdate(Starter& starter, Global_Params& g, double dt) {
         starter.target = kStarterReadySpeed;
 
     starter.fuel_flow_kgps = starter.speed / 100.0 * kStarterFuelFlowKgH / kSecondsPerHour;
-    PublishNumber(starter.host, starter.gts_rpm_handle, starter.speed);
+    PublishNumber(starter.calls, starter.gts_rpm_handle, starter.speed);
     g.flags[kFlagStarterReady] = starter.speed >= kStarterReadySpeed ? 1 : 0;
 }
 
@@ -198,9 +198,9 @@ void ThrottleQuadrantUpdate(Engine& engine, bool gear_down_locked, bool weight_o
     if (!core.fuel_cutoff)
         core.throttle_lever = static_cast<float>(core.throttle / 100.0) * 0.8f + kIdleLever;
     quadrant.approach_idle = gear_down_locked && !weight_on_wheels;
-    SetCockpitArg(quadrant.host, 5, core.throttle_lever);
-    PublishNumber(quadrant.host, quadrant.throttle_handle, core.throttle);
-    PublishNumber(quadrant.host, quadrant.n1_handle, core.n1);
+    SetCockpitArg(quadrant.calls, 5, core.throttle_lever);
+    PublishNumber(quadrant.calls, quadrant.throttle_handle, core.throttle);
+    PublishNumber(quadrant.calls, quadrant.n1_handle, core.n1);
 }
 
 void IndicatorFlags(const Engine& engine, Global_Params& g) {

@@ -19,6 +19,7 @@ constexpr std::size_t kThrustListCapacity = 64;
 
 struct Starter {
     HostServices host;
+    HostCalls calls{host};
     void* gts_rpm_handle = nullptr;  // "GTS_RPM"
     double target = 0.0;             // percent
     double speed = 0.0;              // percent (S)
@@ -35,6 +36,7 @@ struct Starter {
 
 struct EngineCore {
     HostServices host;
+    HostCalls calls{host};
     void* egt_handle = nullptr;       // "ENGINE_EGT"
     void* epr_handle = nullptr;       // "EPR"
     void* hpc_press_handle = nullptr; // "HPC_Press"
@@ -66,6 +68,7 @@ struct EngineCore {
 
 struct ThrottleQuadrant {
     HostServices host;
+    HostCalls calls{host};
     void* throttle_handle = nullptr;  // "ControlInd_THROTTLE"
     void* n1_handle = nullptr;        // "N1_RPM"
     bool approach_idle = false;       // gear down and locked, no weight on wheels
