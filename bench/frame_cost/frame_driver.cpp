@@ -9,9 +9,10 @@
 // scripts/frame_cost.sh runs it under callgrind at two lengths, and the same for a plug-in
 // whose exports do nothing; the differences are the plug-in's own instructions per frame.
 // The flight is a steady cruise from a hot start in the air. A host hands in exactly the
-// same state every frame only in this steady form; with "moving" the altitude, airspeed
-// and angle of attack drift a little from frame to frame, as they do in any real flight, so
-// that nothing the plug-in keeps from one frame to the next on equal inputs can hit.
+// same state every frame only in this steady form; with "moving" every input of the state
+// (altitude and the air, airspeed, angle of attack and sideslip, attitude, rates and
+// accelerations) drifts a little from frame to frame, as in any real flight, so that
+// nothing the plug-in keeps from one frame to the next on equal inputs can hit.
 #include <dlfcn.h>
 
 #include <cmath>
@@ -78,11 +79,20 @@ int main(int argc, char** argv) {
         const double aoa = 0.035 + 1e-4 * std::sin(1.1 * t);
         const double vx = tas * (moving ? std::cos(aoa) : 0.99939);
         const double vy = tas * (moving ? std::sin(aoa) : 0.03490);
-        fm.set_atmosphere(alt_m, 278.24, 334.4, 1.0555, 84307.0, 0.0, 0.0, 0.0);
-        fm.set_current_state(0.0, 0.0, 0.0, 0.0, 0.0, tas, 0.0, alt_m, 0.0, 0.0, 0.0, 0.0, 0.0,
-                             0.0, 0.0, 0.0, -0.7071, 0.0, 0.7071);
-        fm.set_current_state_body_axis(0.0, 0.0, 0.0, vx, vy, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-                                       0.0, 0.0, 0.0, 0.0, 1.5708, aoa, 0.0, aoa, 0.0);
+        // The rest of the state drifts too: sideslip, attitude, rates and accelerations.
+        const double d = moving ? std::sin(0.9 * t) : 0.0;
+        const double vz = 0.01 * d;
+        const double beta = vz / tas;
+        const double yaw = 1.5708 + 1e-4 * d, pitch = aoa + 1e-4 * d, roll = 1e-4 * d;
+        const double rate = 1e-4 * d, accel = 1e-3 * d;
+        const double air = 1.0 + 1e-5 * d;  // the air's state with the altitude
+        fm.set_atmosphere(alt_m, 278.24 * air, 334.4 * air, 1.0555 * air, 84307.0 * air, 0.0,
+                          0.0, 0.0);
+        fm.set_current_state(0.0, 0.0, 0.0, vz, 0.1 * d, tas, 0.0, alt_m, 0.0, 0.0, 0.0, 0.0,
+                             0.0, 0.0, 0.0, 0.0, -0.7071, 0.0, 0.7071);
+        fm.set_current_state_body_axis(accel, accel, accel, vx, vy, vz, 0.0, 0.0, 0.0, rate,
+                                       rate, rate, rate, rate, rate, yaw, pitch, roll, aoa,
+                                       beta);
         fm.set_surface(0.0, 0.0, 0u, 0.0, 1.0, 0.0);
         fm.set_current_mass_state(6500.0, 0.0, 0.0, 0.0, 9000.0, 60000.0, 55000.0);
         for (int leg = 0; leg < 3; ++leg) {
