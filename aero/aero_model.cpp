@@ -84,24 +84,24 @@ void BuildTailTable(LookupTable& t, const Values& values) {
 // The lookup groups: every table with the result it gives, one search per axis for all.
 auto AlphaGroup(AeroTables& t, AeroTableResults& r) {
     return [&t, &r](auto&& f) __attribute__((always_inline)) {
-        f(t.drag_alpha, r.drag_alpha);
-        f(t.lift_alpha, r.lift_alpha);
-        f(t.pitch_alpha, r.pitch_alpha);
-        f(t.axial_q, r.axial_q);
-        f(t.down_q, r.down_q);
-        f(t.pitch_q, r.pitch_q);
-        f(t.side_r, r.side_r);
-        f(t.yaw_r, r.yaw_r);
-        f(t.roll_r, r.roll_r);
-        f(t.side_p, r.side_p);
-        f(t.yaw_p, r.yaw_p);
-        f(t.roll_p, r.roll_p);
-        f(t.side_aileron, r.side_aileron);
-        f(t.yaw_aileron, r.yaw_aileron);
-        f(t.roll_aileron, r.roll_aileron);
-        f(t.side_rudder, r.side_rudder);
-        f(t.yaw_rudder, r.yaw_rudder);
-        f(t.roll_rudder, r.roll_rudder);
+        f(t.drag_alpha, r.alpha[kAtDragAlpha]);
+        f(t.lift_alpha, r.alpha[kAtLiftAlpha]);
+        f(t.pitch_alpha, r.alpha[kAtPitchAlpha]);
+        f(t.axial_q, r.alpha[kAtAxialQ]);
+        f(t.down_q, r.alpha[kAtDownQ]);
+        f(t.pitch_q, r.alpha[kAtPitchQ]);
+        f(t.side_r, r.alpha[kAtSideR]);
+        f(t.yaw_r, r.alpha[kAtYawR]);
+        f(t.roll_r, r.alpha[kAtRollR]);
+        f(t.side_p, r.alpha[kAtSideP]);
+        f(t.yaw_p, r.alpha[kAtYawP]);
+        f(t.roll_p, r.alpha[kAtRollP]);
+        f(t.side_aileron, r.alpha[kAtSideAileron]);
+        f(t.yaw_aileron, r.alpha[kAtYawAileron]);
+        f(t.roll_aileron, r.alpha[kAtRollAileron]);
+        f(t.side_rudder, r.alpha[kAtSideRudder]);
+        f(t.yaw_rudder, r.alpha[kAtYawRudder]);
+        f(t.roll_rudder, r.alpha[kAtRollRudder]);
     };
 }
 
@@ -162,7 +162,8 @@ AeroTables::~AeroTables() {
 // The tables are built (a member before these) when the groups are checked.
 AeroModel::AeroModel(const AirData& a)
     : air(&a),
-      alpha_group_fits(OneAxisGroupFits(kAlphaAxis, AlphaGroup(tables, results))),
+      alpha_group_fits(OneAxisGroupFits(kAlphaAxis, AlphaGroup(tables, results)) &&
+                       alpha_rows.Build(AlphaGroup(tables, results))),
       alpha_beta_group_fits(
           TwoAxisGroupFits(kAlphaAxis, kBetaAxis, AlphaBetaGroup(tables, results))),
       tail_group_fits(OneAxisGroupFits(kTailAxis, TailGroup(*this))) {}
@@ -183,7 +184,8 @@ void UpdateAeroCoefficients(AeroModel& m, const FlightState& state, const AeroAn
     if (m.results_inputs.Unchanged(a, bb)) return;
     AeroTables& t = m.tables;
     const AxisHit ha = FindOnAxis(kAlphaAxis, a, t.drag_alpha.hint(0));
-    LookupOneAxisGroup(kAlphaAxis, m.alpha_group_fits, ha, a, AlphaGroup(t, m.results));
+    LookupOneAxisGroupRows(kAlphaAxis, m.alpha_group_fits, m.alpha_rows, ha, a, m.results.alpha,
+                           AlphaGroup(t, m.results));
     const AxisHit hb = FindOnAxis(kBetaAxis, bb, t.side_beta.hint(1));
     LookupTwoAxisGroup(kAlphaAxis, kBetaAxis, m.alpha_beta_group_fits, ha, hb, ab,
                        AlphaBetaGroup(t, m.results));
@@ -244,13 +246,13 @@ void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const Flight
     const double dy = -(sin_a * kFlapDragPerUnit * f + cos_a * kFlapLiftPerUnit * f);
 
     // 10. Drag with the transonic rise, lift.
-    const double cd = Ramp(mach, 0.8, 1.0, 0.85, 1.6) * r.drag_alpha;
-    const double cl = r.lift_alpha;
+    const double cd = Ramp(mach, 0.8, 1.0, 0.85, 1.6) * r.drag_alpha();
+    const double cl = r.lift_alpha();
 
     // 11-12. Pitch-rate and slat terms; the slat terms enter unrotated.
     const double s = surfaces.slat_norm;
-    m.CA = kc * r.axial_q * state.q + kSlatAxialPerUnit * s + dx;
-    m.CB = kc * r.down_q * state.q + kSlatDownPerUnit * s + dy;
+    m.CA = kc * r.axial_q() * state.q + kSlatAxialPerUnit * s + dx;
+    m.CB = kc * r.down_q() * state.q + kSlatDownPerUnit * s + dy;
 
     // 13. Pitch damping grows with equivalent airspeed; Mach tuck.
     const double kq = Ramp(air.eas_kt, 150.0, 1.5, 300.0, 2.5);
@@ -261,14 +263,14 @@ void BuildAeroForces(AeroModel& m, const ControlSurfaces& surfaces, const Flight
     const double dr = surfaces.rudder_norm;
     const double p = state.p;
     const double yaw_rate = state.r;
-    m.Cm = kc * r.pitch_q * state.q * kq + r.pitch_alpha + m.stall_pitch_increment +
+    m.Cm = kc * r.pitch_q() * state.q * kq + r.pitch_alpha() + m.stall_pitch_increment +
            m.speed_brake_pitch_increment + tuck;
-    m.CY = r.side_beta + r.side_aileron * da + r.side_rudder * dr + kb * r.side_r * yaw_rate +
-           kb * r.side_p * p;
-    m.Cn = r.yaw_beta + r.yaw_aileron * da + r.yaw_rudder * dr + kb * r.yaw_r * yaw_rate +
-           kb * r.yaw_p * p;
-    m.Cl = r.roll_beta + r.roll_aileron * da + r.roll_rudder * dr + kb * r.roll_r * yaw_rate +
-           kb * r.roll_p * p;
+    m.CY = r.side_beta + r.side_aileron() * da + r.side_rudder() * dr +
+           kb * r.side_r() * yaw_rate + kb * r.side_p() * p;
+    m.Cn = r.yaw_beta + r.yaw_aileron() * da + r.yaw_rudder() * dr +
+           kb * r.yaw_r() * yaw_rate + kb * r.yaw_p() * p;
+    m.Cl = r.roll_beta + r.roll_aileron() * da + r.roll_rudder() * dr +
+           kb * r.roll_r() * yaw_rate + kb * r.roll_p() * p;
 
     // 18. Main force, wind-axis drag and lift rotated into the body frame.
     const double qs = q_pa * kRefAreaM2;

@@ -3,8 +3,10 @@
 // integrates, and the cockpit shake amplitude.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
+#include "aero/data/aero_axes.h"
 #include "numeric/lookup_table.h"
 #include "numeric/bounded_list.h"
 #include "numeric/last_call.h"
@@ -63,15 +65,42 @@ struct AeroTables {
     AeroTables& operator=(const AeroTables&) = delete;
 };
 
-// What the coefficient update read from each table but the tail tables.
+// The tables of the angle-of-attack group, in the group's order: where each one's result
+// sits in AeroTableResults::alpha.
+enum AlphaResult : std::size_t {
+    kAtDragAlpha, kAtLiftAlpha, kAtPitchAlpha,
+    kAtAxialQ, kAtDownQ, kAtPitchQ,
+    kAtSideR, kAtYawR, kAtRollR,
+    kAtSideP, kAtYawP, kAtRollP,
+    kAtSideAileron, kAtYawAileron, kAtRollAileron,
+    kAtSideRudder, kAtYawRudder, kAtRollRudder,
+    kAlphaResultCount
+};
+
+// What the coefficient update read from each table but the tail tables: the angle-of-attack
+// group's results side by side (AlphaResult order), then the sideslip tables'.
 struct AeroTableResults {
-    double drag_alpha = 0.0, lift_alpha = 0.0, pitch_alpha = 0.0;
+    std::array<double, kAlphaResultCount> alpha{};
     double side_beta = 0.0, yaw_beta = 0.0, roll_beta = 0.0;
-    double axial_q = 0.0, down_q = 0.0, pitch_q = 0.0;
-    double side_r = 0.0, yaw_r = 0.0, roll_r = 0.0;
-    double side_p = 0.0, yaw_p = 0.0, roll_p = 0.0;
-    double side_aileron = 0.0, yaw_aileron = 0.0, roll_aileron = 0.0;
-    double side_rudder = 0.0, yaw_rudder = 0.0, roll_rudder = 0.0;
+
+    double drag_alpha() const { return alpha[kAtDragAlpha]; }
+    double lift_alpha() const { return alpha[kAtLiftAlpha]; }
+    double pitch_alpha() const { return alpha[kAtPitchAlpha]; }
+    double axial_q() const { return alpha[kAtAxialQ]; }
+    double down_q() const { return alpha[kAtDownQ]; }
+    double pitch_q() const { return alpha[kAtPitchQ]; }
+    double side_r() const { return alpha[kAtSideR]; }
+    double yaw_r() const { return alpha[kAtYawR]; }
+    double roll_r() const { return alpha[kAtRollR]; }
+    double side_p() const { return alpha[kAtSideP]; }
+    double yaw_p() const { return alpha[kAtYawP]; }
+    double roll_p() const { return alpha[kAtRollP]; }
+    double side_aileron() const { return alpha[kAtSideAileron]; }
+    double yaw_aileron() const { return alpha[kAtYawAileron]; }
+    double roll_aileron() const { return alpha[kAtRollAileron]; }
+    double side_rudder() const { return alpha[kAtSideRudder]; }
+    double yaw_rudder() const { return alpha[kAtYawRudder]; }
+    double roll_rudder() const { return alpha[kAtRollRudder]; }
 };
 
 struct AeroModel {
@@ -84,7 +113,10 @@ struct AeroModel {
     double Cl = 0.0;  // rolling moment
     AeroTableResults results;
     AeroTables tables;
-    // Whether the tables are tables of the axes their groups search (settled when built).
+    // The angle-of-attack group's values as rows, one per breakpoint (built from tables).
+    GroupRows<kAlphaResultCount, static_cast<std::size_t>(aero_data::kAlphaCount)> alpha_rows;
+    // Whether the tables are tables of the axes their groups search and the rows copies of
+    // the group's tables (settled when built).
     bool alpha_group_fits, alpha_beta_group_fits, tail_group_fits;
     double stall_pitch_increment = 0.0;
     double speed_brake_pitch_increment = 0.0;

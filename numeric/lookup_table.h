@@ -215,6 +215,83 @@ template <typename Each>
     });
 }
 
+// The values of a group of N one-axis tables of Count breakpoints, interleaved: row j holds
+// the N tables' values at breakpoint j, in the group's order, so that the group's blend is
+// one pass over two contiguous rows. A copy made once when the group's owner is built.
+template <std::size_t N, std::size_t Count>
+struct GroupRows {
+    std::array<std::array<double, N>, Count> rows{};
+
+    // Copies the values of the group's tables (each(f) in the group's order). False, and
+    // nothing to be used, when a table is not a one-axis table of Count breakpoints or the
+    // group has not N tables.
+    template <typename Each>
+    bool Build(Each&& each) {
+        std::size_t k = 0;
+        bool fit = true;
+        each([&](const LookupTable& t, double&) {
+            fit = fit && k < N && t.axis_count == 1 &&
+                  t.counts[0] == static_cast<std::int32_t>(Count) && t.values != nullptr;
+            if (fit)
+                for (std::size_t j = 0; j < Count; ++j) rows[j][k] = t.values[j];
+            ++k;
+        });
+        return fit && k == N;
+    }
+};
+
+// out[k] = w * hi[k] + u * lo[k] for every k: the one-axis blend, two tables at a time where
+// the compiler offers vectors of two doubles (an element-wise multiply and add round as the
+// scalar ones do, so each result is the scalar expression's to the bit).
+template <std::size_t N>
+[[gnu::always_inline]] inline void BlendRows(const std::array<double, N>& lo,
+                                             const std::array<double, N>& hi, double w,
+                                             double u, std::array<double, N>& out) {
+#if defined(__GNUC__)
+    typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+    const Pair wv = {w, w};
+    const Pair uv = {u, u};
+    std::size_t k = 0;
+    for (; k + 2 <= N; k += 2) {
+        Pair a, b;
+        std::memcpy(&a, &hi[k], sizeof a);
+        std::memcpy(&b, &lo[k], sizeof b);
+        const Pair r = wv * a + uv * b;
+        std::memcpy(&out[k], &r, sizeof r);
+    }
+    for (; k < N; ++k) out[k] = w * hi[k] + u * lo[k];
+#else
+    for (std::size_t k = 0; k < N; ++k) out[k] = w * hi[k] + u * lo[k];
+#endif
+}
+
+// LookupOneAxisGroup for a group whose values are also held as rows (built from the same
+// tables; rows_fit is what GroupRows::Build said): the tables take the bracket as before, and
+// the results come from the rows into out (each(f) names out's elements in order).
+template <std::size_t N, std::size_t Count, typename Each>
+[[gnu::always_inline]] inline void LookupOneAxisGroupRows(const AscendingAxis& axis, bool fit,
+                                                         const GroupRows<N, Count>& rows,
+                                                         const AxisHit& h, double x,
+                                                         std::array<double, N>& out,
+                                                         Each&& each) {
+    if (!fit || !h.moved || !IsHitFor(h, axis, x)) {
+        LookupOneAxisGroup(axis, false, h, x, each);
+        return;
+    }
+    const std::array<std::int32_t, 2> bracket = h.bracket;
+    const std::array<double, 2> ends = h.ends;
+    each([&](LookupTable& t, double&) __attribute__((always_inline)) {
+        t.take(bracket, ends, 0);
+    });
+    const std::array<double, N>& lo = rows.rows[static_cast<std::size_t>(bracket[0])];
+    if (ends[0] == ends[1]) {
+        out = lo;
+        return;
+    }
+    const double w = h.weight;
+    BlendRows(lo, rows.rows[static_cast<std::size_t>(bracket[1])], w, 1.0 - w, out);
+}
+
 // The same for a group of two-axis tables (first axis fastest) at inputs (first, second).
 template <typename Each>
 [[gnu::always_inline]] inline void LookupTwoAxisGroup(const AscendingAxis& first,

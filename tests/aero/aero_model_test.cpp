@@ -162,9 +162,9 @@ TEST_F(Model, PitchDampingGrowsFromOneAndAHalfToTwoAndAHalfWithAirspeed) {
 TEST_F(Model, BeyondNinetyDegreesTheTablesHoldButTheRotationUsesTheTrueAngle) {
     Alpha(100.0);
     Run();
-    EXPECT_EQ(m.results.drag_alpha, 2.0964);
-    EXPECT_EQ(m.results.lift_alpha, 0.94);
-    EXPECT_EQ(m.results.pitch_alpha, 1.0584);
+    EXPECT_EQ(m.results.drag_alpha(), 2.0964);
+    EXPECT_EQ(m.results.lift_alpha(), 0.94);
+    EXPECT_EQ(m.results.pitch_alpha(), 1.0584);
     EXPECT_EQ(m.results.side_beta, 0.0012);
     const double a = 100.0 * kPi / 180.0;
     EXPECT_NEAR(Record(6).force_x, -(std::cos(a) * 2.0964 - std::sin(a) * 0.94) * Qs(), 1e-9);
@@ -176,8 +176,8 @@ TEST_F(Model, BeyondNinetyDegreesTheTablesHoldButTheRotationUsesTheTrueAngle) {
     // Below the axis the tables hold at -20 degrees.
     Alpha(-40.0);
     Run();
-    EXPECT_EQ(m.results.drag_alpha, 0.1233);
-    EXPECT_EQ(m.results.pitch_q, -27.04);
+    EXPECT_EQ(m.results.drag_alpha(), 0.1233);
+    EXPECT_EQ(m.results.pitch_q(), -27.04);
 }
 
 TEST_F(Model, SideslipBeyondThirtyDegreesIsClampedToTheAxis) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <vector>
@@ -17,6 +18,7 @@
 
 #include "aero/data/aero_axes.h"
 #include "aero/data/alpha_coefficients.h"
+#include "aero/data/pitch_rate_derivatives.h"
 #include "aero/data/sideslip_coefficients.h"
 #include "aero/data/tail_coefficients.h"
 #include "engine/engine_data.h"
@@ -362,6 +364,78 @@ TEST(LookupSearch, GroupLookupsOnTheGridMatchTheScanOverRandomSequencesBitForBit
         }
     }
     for (LookupTable& table : t) table.release();
+}
+
+// The same for a group whose values are also held as rows: five tables (an odd number, so
+// that both the paired and the single blend run), results side by side.
+TEST(LookupSearch, GroupLookupsFromRowsMatchTheScanOverRandomSequencesBitForBit) {
+    constexpr std::size_t kTables = 5;
+    constexpr std::size_t kCount = static_cast<std::size_t>(ad::kAlphaCount);
+    std::mt19937_64 rng(4021);
+    const std::vector<double> edges = EdgeInputs(kAlpha);
+    const double* values[kTables] = {ad::kDragAlpha.data(), ad::kLiftAlpha.data(),
+                                     ad::kPitchAlpha.data(), ad::kAxialQ.data(),
+                                     ad::kDownQ.data()};
+    LookupTable t[kTables];
+    std::vector<Literal> lit;
+    for (std::size_t k = 0; k < kTables; ++k) {
+        BuildTable(t[k], values[k], {{kAlpha.breakpoints, kAlpha.count}});
+        lit.emplace_back(values[k], std::vector<std::pair<const double*, std::int32_t>>{
+                                        {kAlpha.breakpoints, kAlpha.count}});
+    }
+    std::array<double, kTables> r{};
+    const auto group = [&](auto&& f) {
+        for (std::size_t k = 0; k < kTables; ++k) f(t[k], r[k]);
+    };
+    kestrum::GroupRows<kTables, kCount> rows;
+    const bool fits = kestrum::OneAxisGroupFits(kAlpha, group) && rows.Build(group);
+    ASSERT_TRUE(fits);
+    for (int i = 0; i < 300000; ++i) {
+        const double x = RandomInput(rng, kAlpha, edges);
+        if (rng() % 8 == 0) {
+            const double y = RandomInput(rng, kAlpha, edges);
+            ASSERT_TRUE(SameBits(kestrum::Lookup1(t[4], kAlpha, y), lit[4].lookup(&y)))
+                << "step " << i;
+        }
+        const std::uint64_t mode = rng() % 8;
+        const double searched = mode == 0 ? RandomInput(rng, kAlpha, edges) : x;
+        const AxisHit hit = FindOnAxis(kAlpha, searched, t[mode == 1 ? 4 : 0].hint(0));
+        kestrum::LookupOneAxisGroupRows(kAlpha, fits && mode != 2, rows, hit, x, r, group);
+        for (std::size_t k = 0; k < kTables; ++k) {
+            ASSERT_TRUE(SameBits(r[k], lit[k].lookup(&x))) << "table " << k << " step " << i;
+            ASSERT_TRUE(SameMemory(t[k], lit[k])) << "table " << k << " step " << i;
+        }
+    }
+    for (LookupTable& table : t) table.release();
+}
+
+// Rows are built only from a group of exactly their number of one-axis tables of their
+// number of breakpoints, and hold each table's values in the group's order.
+TEST(LookupSearch, RowsAreBuiltOnlyFromAGroupOfTheirShape) {
+    constexpr std::size_t kCount = static_cast<std::size_t>(ad::kAlphaCount);
+    LookupTable drag, lift, shorter, grid;
+    BuildTable(drag, ad::kDragAlpha.data(), {{kAlpha.breakpoints, kAlpha.count}});
+    BuildTable(lift, ad::kLiftAlpha.data(), {{kAlpha.breakpoints, kAlpha.count}});
+    BuildTable(shorter, ad::kDragAlpha.data(), {{kAlpha.breakpoints, kAlpha.count - 1}});
+    BuildTable(grid, ad::kSideBeta.data(),
+               {{kAlpha.breakpoints, kAlpha.count}, {kBeta.breakpoints, kBeta.count}});
+    const auto of = [](std::initializer_list<LookupTable*> tables) {
+        return [tables](auto&& f) {
+            double r = 0.0;
+            for (LookupTable* x : tables) f(*x, r);
+        };
+    };
+    kestrum::GroupRows<2, kCount> rows;
+    ASSERT_TRUE(rows.Build(of({&drag, &lift})));
+    for (std::size_t j = 0; j < kCount; ++j) {
+        EXPECT_EQ(rows.rows[j][0], ad::kDragAlpha[j]) << j;
+        EXPECT_EQ(rows.rows[j][1], ad::kLiftAlpha[j]) << j;
+    }
+    EXPECT_FALSE(rows.Build(of({&drag})));
+    EXPECT_FALSE(rows.Build(of({&drag, &lift, &drag})));
+    EXPECT_FALSE(rows.Build(of({&drag, &shorter})));
+    EXPECT_FALSE(rows.Build(of({&grid, &drag})));
+    for (LookupTable* x : {&drag, &lift, &shorter, &grid}) x->release();
 }
 
 // A group fits only if every table has exactly its axes: the same breakpoint arrays, the
