@@ -252,6 +252,7 @@ template <std::size_t N>
     const Pair wv = {w, w};
     const Pair uv = {u, u};
     std::size_t k = 0;
+#pragma GCC unroll 32
     for (; k + 2 <= N; k += 2) {
         Pair a, b;
         std::memcpy(&a, &hi[k], sizeof a);
