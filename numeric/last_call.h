@@ -22,11 +22,17 @@ public:
     bool Unchanged(X... x) {
         static_assert(sizeof...(X) == Args, "one value per input");
         const std::uint64_t bits[Args] = {Bits(x)...};
-        bool same = known_;
+        bool same = true;
         for (int i = 0; i < Args; ++i) same = same && bits[i] == bits_[i];
-        if (same) return true;
+        if (same) {
+            // Kept bits are a call's, unless they are still the unset ones: only a first
+            // argument of the unset pattern needs to ask (a NaN no arithmetic makes; one that
+            // a caller passes after other bits just costs one more call).
+            if (bits[0] != kUnsetBits || !unset_) return true;
+            unset_ = false;
+            return false;
+        }
         for (int i = 0; i < Args; ++i) bits_[i] = bits[i];
-        known_ = true;
         return false;
     }
 
@@ -36,8 +42,11 @@ private:
         std::memcpy(&b, &x, sizeof b);
         return b;
     }
-    std::uint64_t bits_[Args] = {};
-    bool known_ = false;
+    // The first input's bits before any call; the others' do not matter then. A changed
+    // input, the usual case from frame to frame, stores its bits and nothing else.
+    static constexpr std::uint64_t kUnsetBits = 0x7ff4c3a5e1d2b697ull;
+    std::uint64_t bits_[Args] = {kUnsetBits};
+    bool unset_ = true;
 };
 
 // Both results of one angle, for a LastCall that keeps them together.

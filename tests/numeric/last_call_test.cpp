@@ -25,6 +25,14 @@ double NanWithPayload(std::uint64_t payload) {
     return x;
 }
 
+// The bits a LastCall holds before its first call (a signalling NaN).
+double Unset() {
+    const std::uint64_t b = 0x7ff4c3a5e1d2b697ull;
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
 // A sequence of arguments and, for each, whether the function must be called for it.
 struct Case {
     const char* name;
@@ -43,6 +51,10 @@ TEST(LastCall, CallsOnlyWhenTheArgumentsBitsChangeAndGivesTheCallsResult) {
         {"neighbours", {1.0, std::nextafter(1.0, 2.0), 1.0}, {true, true, true}},
         {"infinities", {inf, inf, -inf}, {true, false, true}},
         {"a zero first (the unset state is not an argument)", {0.0, 0.0}, {true, false}},
+        {"the unset pattern first", {Unset(), Unset(), 1.0, Unset(), Unset()},
+         {true, false, true, true, false}},
+        {"the unset pattern after other arguments: one call more", {1.0, Unset(), Unset(),
+         Unset()}, {true, true, true, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
