@@ -63,7 +63,14 @@ public:
     // One host frame; false once the flight has ended (duration, 'stop', or a crash).
     bool Step();
 
-    const Sample& sample() const { return sample_; }
+    // The record of the latest frame. Each frame works out only the part its own readers
+    // need (the autopilot, the scenario's steps, the flight's figures); the rest is filled
+    // in on the first call after the frame, from the same state.
+    const Sample& sample() const {
+        if (!sample_complete_) CompleteSample();
+        return sample_;
+    }
+    double time_s() const { return time_s_; }
     const BodyState& body() const { return body_; }
     const MassProps& mass() const { return mass_; }
     const GroundContact& contact() const { return contact_; }
@@ -81,10 +88,14 @@ public:
     // this frame, and the state itself (as a gust or a push would change it).
     void SendCommand(int command, float value);
     BodyState& mutable_body() {
+        sample();  // the record shows the frame as it was
         derived_stale_ = true;
         return body_;
     }
-    PilotControls& controls() { return controls_; }
+    PilotControls& controls() {
+        sample();
+        return controls_;
+    }
     Autopilot& autopilot() { return autopilot_; }
 
     // For the trim (offline_host/trim.h): one frame of the plug-in with the aircraft held
@@ -119,9 +130,17 @@ private:
     void Pilot();
     void ReadBack();
     void ReadParameters();
+    void ReadGear();
+    void ReadEngineParameters();
+    void ReadSampleParameters() const;
     void Integrate();
     void Derive();
     void Observe();
+    void ObserveFrame();
+    void CompleteSample() const;
+    bool StepsReadSample() const;
+    double GroundspeedKt() const;
+    double HeightFt() const;
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Crashed() const;
     void Finish(FlightEnd end, const char* reason);  // how the flight ended itself
@@ -185,10 +204,16 @@ private:
     SentCommand sent_commands_[kMaxSentCommands];
     int sent_command_count_ = 0;
 
-    Sample sample_{};
+    // The record is filled in two parts (ObserveFrame, CompleteSample); what the host reads
+    // from the plug-in for it alone (the parameters and the gear's when the gear had no
+    // work) is read when the record is completed, before the plug-in is called again.
+    mutable Sample sample_{};
+    mutable bool sample_complete_ = false;
+    mutable bool sample_parameters_read_ = false;
+    bool gear_read_ = false;  // gear_ holds this frame's parameters
     double course_cos_ = 1.0, course_sin_ = 0.0;  // of the runway's course
-    std::uint8_t shown_flags_[kestrum::kFlagCount] = {};  // what sample_.flags shows
-    bool flags_shown_ = false;
+    mutable std::uint8_t shown_flags_[kestrum::kFlagCount] = {};  // what sample_.flags shows
+    mutable bool flags_shown_ = false;
     FlightFigures figures_;
     FlightEvent events_[kMaxEvents];
     int event_count_ = 0;
