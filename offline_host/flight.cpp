@@ -107,6 +107,9 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     contact_reach_m_ = 0.0;
     for (const LegDefinition& leg : def_.legs)
         contact_reach_m_ = std::fmax(contact_reach_m_, Norm(leg.contact_m - def_.cg_m));
+    airframe_reach_m_ = 0.0;
+    for (const Vec3& p : kAirframePoints)
+        airframe_reach_m_ = std::fmax(airframe_reach_m_, Norm(p - def_.cg_m));
     runway_.course_deg = def_.runway.heading_deg;
     course_cos_ = std::cos(def_.runway.heading_deg / kDegPerRad);
     course_sin_ = std::sin(def_.runway.heading_deg / kDegPerRad);
@@ -176,9 +179,10 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     // The gear's state as the start left it; nothing else is read before the first step.
     ReadParameters();
     plugin_loads_ = Loads{};
-    plugin_force_sum_ = plugin_moment_ = Vec3{};
+    plugin_moment_ = Vec3{};
     force_count_ = 0;
     ground_loads_ = SettleContact(def_, mass_, body_, gear_, contact_);
+    contact_in_use_ = true;
     Observe();
     if (st.kind == StartKind::Air && st.trimmed) {
         TrimRequest rq = st.trim;
@@ -412,7 +416,6 @@ void Flight::ReadBack() {
     const PluginApi& fm = link_.api();
     gear_read_ = sample_parameters_read_ = false;  // the plug-in has stepped
     plugin_loads_ = Loads{};
-    plugin_force_sum_ = Vec3{};
     force_count_ = 0;
     double fx, fy, fz, px, py, pz;
     // The host drains until false; a plug-in that never says false would hang the
@@ -422,7 +425,6 @@ void Flight::ReadBack() {
     while (force_count_ < kMaxForces && fm.add_local_force_component(fx, fy, fz, px, py, pz)) {
         finite = finite && std::isfinite(fx + fy + fz + px + py + pz);
         AddForceAt(plugin_loads_, mass_, {fx, fy, fz}, {px, py, pz});
-        plugin_force_sum_ += Vec3{fx, fy, fz};
         ++force_count_;
     }
     if (force_count_ == kMaxForces)
@@ -511,8 +513,11 @@ void Flight::Integrate() {
                                contact_reach_m_ - 2.0 * Norm(body_.vel_mps) * dt_;
     if (clearance_m > 0.0) {
         IntegrateFrame(body_, mass_, plugin_loads_, [](const BodyState&) { return Loads{}; }, dt_);
-        contact_ = GroundContact{};
-        ground_loads_ = Loads{};
+        if (contact_in_use_) {
+            contact_ = GroundContact{};
+            ground_loads_ = Loads{};
+            contact_in_use_ = false;
+        }
         return;
     }
     // The gear's loads are those the last settling found at this state, held over the four
@@ -525,6 +530,7 @@ void Flight::Integrate() {
     IntegrateFrame(body_, mass_, held, [](const BodyState&) { return Loads{}; }, dt_);
     if (!gear_read_) ReadGear();
     ground_loads_ = SettleContact(def_, PrepareGear(def_, mass_, gear_), mass_, body_, contact_);
+    contact_in_use_ = true;
 }
 
 void Flight::Derive() {
@@ -622,7 +628,7 @@ void Flight::CompleteSample() const {
     s.throttle_lever = controls_.throttle;
     s.brake_pedals = controls_.brakes;
 
-    const Vec3 f = plugin_force_sum_;
+    const Vec3 f = plugin_loads_.force_n;  // the moment is added on its own
     s.force_x_n = f.x;
     s.force_y_n = f.y;
     s.force_z_n = f.z;
@@ -678,6 +684,7 @@ void Flight::CompleteSample() const {
 
 bool Flight::Crashed() const {
     const double height_m = body_.pos_m.y - def_.runway.elevation_m;
+    if (height_m >= airframe_reach_m_) return false;
     for (const Vec3& p : kAirframePoints)
         if (height_m < Norm(p - mass_.cg_m) &&
             PointWorld(body_, mass_, p).y < def_.runway.elevation_m)

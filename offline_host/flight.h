@@ -174,10 +174,11 @@ private:
     bool derived_stale_ = true;
     Loads ground_loads_;
     double contact_reach_m_ = 0.0;  // no tyre is farther than this from the centre of gravity
+    double airframe_reach_m_ = 0.0;  // nor any of kAirframePoints
+    bool contact_in_use_ = true;     // contact_ and ground_loads_ may hold something
 
     // Read-back of the frame: loads about the centre of gravity, and the plug-in's totals.
     Loads plugin_loads_;
-    Vec3 plugin_force_sum_;
     Vec3 plugin_moment_;
     int force_count_ = 0;
     double fuel_kg_ = 0.0;
