@@ -315,7 +315,7 @@ void Flight::Pilot() {
     // Axis commands go out when an axis moves, as the simulator sends them. An axis
     // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
     // still sends nothing.
-    auto step = [](double v) { return std::round(v * kAxisSteps) / kAxisSteps; };
+    auto step = [](double v) { return RoundHalfAway(v * kAxisSteps) / kAxisSteps; };
     const PilotControls now{step(controls_.pitch), step(controls_.roll), step(controls_.yaw),
                             step(controls_.throttle), step(controls_.brakes)};
     SendAxes(now, sent_);
@@ -388,7 +388,7 @@ void Flight::HoldFrame(const PilotControls& c, Vec3 acc_world, double fuel_kg) {
 
 void Flight::Resume(const PilotControls& c, Vec3 acc_world) {
     sample();
-    auto step = [](double v) { return std::round(v * kAxisSteps) / kAxisSteps; };
+    auto step = [](double v) { return RoundHalfAway(v * kAxisSteps) / kAxisSteps; };
     // Every axis once more, exactly: the plug-in holds these until the pilot moves one.
     const double none = std::nan("");
     SendAxes(c, {none, none, none, none, none});
@@ -572,7 +572,7 @@ void Flight::ObserveFrame() {
     const Euler& e = euler_;
     s.pitch_deg = e.pitch_rad * kDegPerRad;
     s.roll_deg = e.roll_rad * kDegPerRad;
-    s.heading_deg = std::fmod(-e.yaw_rad * kDegPerRad + 720.0, 360.0);
+    s.heading_deg = Mod360(-e.yaw_rad * kDegPerRad + 720.0);
     s.aoa_deg = aoa_rad_ * kDegPerRad;
     s.p_dps = b.rate_rps.x * kDegPerRad;
     s.q_dps = b.rate_rps.z * kDegPerRad;

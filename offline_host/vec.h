@@ -104,11 +104,31 @@ constexpr double kGravity = 9.80665;
 // The plug-in's clamp: the C library's fmin and fmax, inline where no NaN is involved.
 inline double Clamp(double x, double lo, double hi) { return kestrum::Clamp(x, lo, hi); }
 
+// std::fmod(a, 360): within a turn or two of 0 .. 360 by one exact subtraction (Sterbenz),
+// which is what the library's remainder comes to there, sign of zero included.
+inline double Mod360(double a) {
+    if (a > -360.0 && a < 360.0) return a;
+    if (a >= 360.0 && a < 720.0) return a - 360.0;
+    if (a >= 720.0 && a < 1080.0) return a - 720.0;
+    return std::fmod(a, 360.0);
+}
+
 // Angle difference wrapped to -180 .. 180 degrees.
 inline double WrapDeg(double a) {
-    a = std::fmod(a + 180.0, 360.0);
+    a = Mod360(a + 180.0);
     if (a < 0.0) a += 360.0;
     return a - 180.0;
+}
+
+// std::round (halves away from zero) without the library call: the part towards zero,
+// a step away where the exact remainder reaches a half, the sign of zero kept.
+inline double RoundHalfAway(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0)) return std::round(x);  // 2^52, or not a number
+    double r = static_cast<double>(static_cast<long long>(x));
+    const double rest = x - r;
+    if (rest >= 0.5) r += 1.0;
+    else if (rest <= -0.5) r -= 1.0;
+    return std::copysign(r, x);
 }
 
 }  // namespace offline

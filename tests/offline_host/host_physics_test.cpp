@@ -1,7 +1,10 @@
 // The offline host's own physics, without the plug-in: the rigid body, its axes and Euler
 // angles as the host hands them over, the atmosphere and the struts and tyres.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,48 @@ TEST(Euler, RoundTripsAndYawTurnsTheNoseLeft) {
     EXPECT_LT(nose.z, 0.0);  // towards -z, the left
     const Vec3 right = Rotate(FromEuler({0.0, 0.0, 0.5}), {0, 0, 1});
     EXPECT_LT(right.y, 0.0);  // a positive roll lowers the right wing
+}
+
+// The frame's inline forms of the library's remainder and rounding give the library's
+// results to the last bit (sign of zero included), at the edges of their short cuts and
+// beyond them.
+TEST(Angles, InlineRemainderAndRoundingAreTheLibrarys) {
+    auto bits = [](double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    auto wrap_by_library = [](double a) {
+        a = std::fmod(a + 180.0, 360.0);
+        if (a < 0.0) a += 360.0;
+        return a - 180.0;
+    };
+    std::vector<double> xs = {0.0,    -0.0,   180.0,  -180.0, 359.99999999999994, 360.0,
+                              -360.0, 540.0,  720.0,  900.0,  1080.0,  1440.0, -720.0,
+                              0.5,    -0.5,   2.5,    -2.5,   0.49999999999999994,
+                              -0.49999999999999994, 4503599627370495.5, 4503599627370496.0,
+                              1e300,  -1e300, 5e-324, -5e-324, INFINITY, -INFINITY, NAN};
+    const std::size_t edges = xs.size();
+    for (std::size_t i = 0; i < edges; ++i) {
+        xs.push_back(std::nextafter(xs[i], INFINITY));
+        xs.push_back(std::nextafter(xs[i], -INFINITY));
+    }
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 100000; ++i) {  // a plain generator: the same values everywhere
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double u = static_cast<double>(seed >> 11) / 9007199254740992.0;  // 0 .. 1
+        xs.push_back(4000.0 * u - 2000.0);
+        xs.push_back(std::round(xs.back()) + 0.5);
+    }
+    int differing = 0;
+    for (const double x : xs) {
+        const bool same = bits(Mod360(x)) == bits(std::fmod(x, 360.0)) &&
+                          bits(WrapDeg(x)) == bits(wrap_by_library(x)) &&
+                          bits(RoundHalfAway(x)) == bits(std::round(x));
+        if (!same && differing++ < 5) ADD_FAILURE() << "differs at " << x;
+    }
+    std::printf("%zu values: %d results differ from the library's\n", xs.size(), differing);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Atmosphere, StandardValues) {
