@@ -50,7 +50,7 @@ struct BodyRates {
     Vec3 drate;
 };
 
-inline BodyRates Derivative(const BodyState& s, const MassProps& m, const Loads& loads) {
+[[gnu::always_inline]] inline BodyRates Derivative(const BodyState& s, const MassProps& m, const Loads& loads) {
     BodyRates d;
     d.dpos = s.vel_mps;
     d.dvel = (1.0 / m.mass_kg) * Rotate(s.att, loads.force_n) + Vec3{0.0, -kGravity, 0.0};
