@@ -349,21 +349,15 @@ void Flight::Send(int number, float value) {
 }
 
 void Flight::SendAxes(const PilotControls& now, const PilotControls& before) {
-    const struct {
-        double now, sent;
-        int command;
-        float value;
-    } axes[] = {
-        {now.pitch, before.pitch, cmd::kPitchAxis, static_cast<float>(now.pitch)},
-        {now.roll, before.roll, cmd::kRollAxis, static_cast<float>(now.roll)},
-        {now.yaw, before.yaw, cmd::kYawAxis, static_cast<float>(now.yaw)},
-        // Lever 0 .. 1 onto the axis +1 (closed) .. -1 (full).
-        {now.throttle, before.throttle, cmd::kThrottleAxis,
-         static_cast<float>(1.0 - 2.0 * now.throttle)},
-        {now.brakes, before.brakes, cmd::kToeBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
-    };
-    for (const auto& ax : axes)
-        if (ax.now != ax.sent) Send(ax.command, ax.value);
+    // The values are worked out only for the axes that moved.
+    if (now.pitch != before.pitch) Send(cmd::kPitchAxis, static_cast<float>(now.pitch));
+    if (now.roll != before.roll) Send(cmd::kRollAxis, static_cast<float>(now.roll));
+    if (now.yaw != before.yaw) Send(cmd::kYawAxis, static_cast<float>(now.yaw));
+    // Lever 0 .. 1 onto the axis +1 (closed) .. -1 (full).
+    if (now.throttle != before.throttle)
+        Send(cmd::kThrottleAxis, static_cast<float>(1.0 - 2.0 * now.throttle));
+    if (now.brakes != before.brakes)
+        Send(cmd::kToeBrakes, static_cast<float>(1.0 - 2.0 * now.brakes));
 }
 
 void Flight::HoldFrame(const PilotControls& c, Vec3 acc_world, double fuel_kg) {
@@ -421,15 +415,17 @@ void Flight::ReadBack() {
     // The host drains until false; a plug-in that never says false would hang the
     // simulator, here it ends the frame after far more forces than a step queues.
     constexpr int kMaxForces = 4096;
-    bool finite = true;
+    // Each component's six values summed and times zero: zero while the sum is finite, not a
+    // number from the first that is not, and so the total.
+    double not_finite = 0.0;
     while (force_count_ < kMaxForces && fm.add_local_force_component(fx, fy, fz, px, py, pz)) {
-        finite = finite && std::isfinite(fx + fy + fz + px + py + pz);
+        not_finite += (fx + fy + fz + px + py + pz) * 0.0;
         AddForceAt(plugin_loads_, mass_, {fx, fy, fz}, {px, py, pz});
         ++force_count_;
     }
     if (force_count_ == kMaxForces)
         PluginFault("its force list did not end (4096 components in one frame)");
-    else if (!finite)
+    else if (not_finite != 0.0)
         PluginFault("it returned a force that is not a number");
     double mx = 0.0, my = 0.0, mz = 0.0;
     fm.add_local_moment(mx, my, mz);
