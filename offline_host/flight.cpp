@@ -223,9 +223,10 @@ void Flight::Intake() {
                          rate_dot.z, s.rate_rps.x, s.rate_rps.y, s.rate_rps.z, q.x, q.y, q.z,
                          q.w);
 
-    const Vec3 acc = RotateInverse(q, acc_world);
-    const Vec3 vel = RotateInverse(q, s.vel_mps);
-    const Vec3 wind = RotateInverse(q, w);
+    const Mat3& to_body = att_matrix_;
+    const Vec3 acc = TransposeTimes(to_body, acc_world);
+    const Vec3 vel = TransposeTimes(to_body, s.vel_mps);
+    const Vec3 wind = TransposeTimes(to_body, w);
     const double aoa = aoa_rad_, beta = beta_rad_;
     const Euler& e = euler_;
     fm.set_current_state_body_axis(acc.x, acc.y, acc.z, vel.x, vel.y, vel.z, wind.x, wind.y,
@@ -532,8 +533,9 @@ void Flight::Integrate() {
 void Flight::Derive() {
     const BodyState& b = body_;
     air_ = StandardAtmosphere(b.pos_m.y, scenario_.temperature_offset_k);
-    euler_ = ToEuler(b.att);
-    airflow_body_mps_ = RotateInverse(b.att, b.vel_mps - wind_world_mps_);
+    att_matrix_ = ToMatrix(b.att);
+    euler_ = ToEuler(att_matrix_);
+    airflow_body_mps_ = TransposeTimes(att_matrix_, b.vel_mps - wind_world_mps_);
     const Vec3 a = airflow_body_mps_;
     tas_mps_ = Norm(a);
     // Below walking pace the airflow angles are noise: the host sends 0.

@@ -168,6 +168,7 @@ private:
     // Derived from the state after each frame and used again by the next frame's intake
     // (again from the state itself when a test has moved the aircraft).
     Air air_{};
+    Mat3 att_matrix_;  // the attitude as a matrix, for the rotations of the intake
     Euler euler_;
     Vec3 airflow_body_mps_;
     double tas_mps_ = 0.0, aoa_rad_ = 0.0, beta_rad_ = 0.0;

@@ -84,16 +84,16 @@ inline Quat FromEuler(Euler e) {
            AxisAngle({1, 0, 0}, e.roll_rad);
 }
 
-inline Euler ToEuler(Quat q) {
-    const Vec3 nose = Rotate(q, {1, 0, 0});
-    const Vec3 up = Rotate(q, {0, 1, 0});
-    const Vec3 right = Rotate(q, {0, 0, 1});
+// From the attitude's matrix, whose columns are the nose, up and right axes in the world.
+inline Euler ToEuler(const Mat3& r) {
+    const Vec3 nose = r.x, up = r.y, right = r.z;
     Euler e;
     e.pitch_rad = std::asin(kestrum::Fmax(-1.0, kestrum::Fmin(1.0, nose.y)));
     e.yaw_rad = std::atan2(-nose.z, nose.x);
     e.roll_rad = std::atan2(-right.y, up.y);
     return e;
 }
+inline Euler ToEuler(Quat q) { return ToEuler(ToMatrix(q)); }
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegPerRad = 180.0 / kPi;
