@@ -540,7 +540,7 @@ void Flight::Derive() {
     tas_mps_ = Norm(a);
     // Below walking pace the airflow angles are noise: the host sends 0.
     const bool moving = tas_mps_ > kMinAirflowMps;
-    aoa_rad_ = moving ? std::atan2(-a.y, a.x) : 0.0;
+    aoa_rad_ = moving ? Atan2(-a.y, a.x) : 0.0;
     beta_rad_ = moving ? std::asin(a.z / tas_mps_) : 0.0;
     derived_stale_ = false;
 }

@@ -50,7 +50,10 @@ struct BodyRates {
     Vec3 drate;
 };
 
-[[gnu::always_inline]] inline BodyRates Derivative(const BodyState& s, const MassProps& m, const Loads& loads) {
+// Inlined into each stage of the frame's integration (the call and its 13 results cost more
+// than a stage's arithmetic).
+[[gnu::always_inline]] inline BodyRates Derivative(const BodyState& s, const MassProps& m,
+                                                   const Loads& loads) {
     BodyRates d;
     d.dpos = s.vel_mps;
     d.dvel = (1.0 / m.mass_kg) * Rotate(s.att, loads.force_n) + Vec3{0.0, -kGravity, 0.0};

@@ -84,13 +84,25 @@ inline Quat FromEuler(Euler e) {
            AxisAngle({1, 0, 0}, e.roll_rad);
 }
 
+// std::atan2 through the library's arctangent of the quotient, at about half the cost:
+// within a unit or two in the last place of it (the quotient's rounding, and a half turn
+// added in the left half-plane); the axes and zeros as std::atan2 has them.
+inline double Atan2(double y, double x) {
+    constexpr double kHalfTurn = 3.14159265358979323846;
+    const double q = y / x;
+    if (x > 0.0 && q == q) return std::atan(q);
+    if (x < 0.0 && q == q) return std::signbit(y) ? std::atan(q) - kHalfTurn
+                                                  : std::atan(q) + kHalfTurn;
+    return std::atan2(y, x);  // on the vertical axis, both infinite, or not a number
+}
+
 // From the attitude's matrix, whose columns are the nose, up and right axes in the world.
 inline Euler ToEuler(const Mat3& r) {
     const Vec3 nose = r.x, up = r.y, right = r.z;
     Euler e;
     e.pitch_rad = std::asin(kestrum::Fmax(-1.0, kestrum::Fmin(1.0, nose.y)));
-    e.yaw_rad = std::atan2(-nose.z, nose.x);
-    e.roll_rad = std::atan2(-right.y, up.y);
+    e.yaw_rad = Atan2(-nose.z, nose.x);
+    e.roll_rad = Atan2(-right.y, up.y);
     return e;
 }
 inline Euler ToEuler(Quat q) { return ToEuler(ToMatrix(q)); }

@@ -1,5 +1,6 @@
 // The offline host's own physics, without the plug-in: the rigid body, its axes and Euler
 // angles as the host hands them over, the atmosphere and the struts and tyres.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -156,6 +157,38 @@ TEST(Angles, InlineRemainderAndRoundingAreTheLibrarys) {
     }
     std::printf("%zu values: %d results differ from the library's\n", xs.size(), differing);
     EXPECT_EQ(differing, 0);
+}
+
+// The frame's arctangent of two values is std::atan2 to within a unit in the last place
+// in every quadrant and over many magnitudes, and exactly it on the axes, at zeros of
+// either sign, at infinities and for what is not a number.
+TEST(Angles, Atan2IsTheLibrarysWithinAUnitInTheLastPlace) {
+    auto ordered = [](double v) {
+        std::int64_t i;
+        std::memcpy(&i, &v, sizeof i);
+        return i < 0 ? INT64_MIN - i : i;
+    };
+    const double specials[] = {0.0, -0.0, 1.0, -1.0, 1e-310, -1e-310, INFINITY, -INFINITY};
+    for (const double y : specials)
+        for (const double x : specials)
+            EXPECT_EQ(ordered(Atan2(y, x)), ordered(std::atan2(y, x))) << y << ", " << x;
+    EXPECT_TRUE(std::isnan(Atan2(NAN, 1.0)));
+    EXPECT_TRUE(std::isnan(Atan2(1.0, NAN)));
+    std::uint64_t seed = 777;
+    auto next = [&seed] {  // -1 .. 1
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 4503599627370496.0 - 1.0;
+    };
+    std::int64_t worst = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double y = next() * std::pow(10.0, 20.0 * next());
+        const double x = next() * std::pow(10.0, 20.0 * next());
+        const std::int64_t d = ordered(Atan2(y, x)) - ordered(std::atan2(y, x));
+        worst = std::max(worst, d < 0 ? -d : d);
+    }
+    std::printf("largest difference from std::atan2: %lld units in the last place\n",
+                static_cast<long long>(worst));
+    EXPECT_LE(worst, 1);
 }
 
 TEST(Atmosphere, StandardValues) {
