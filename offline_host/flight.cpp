@@ -509,7 +509,7 @@ void Flight::Integrate() {
     const double clearance_m = body_.pos_m.y - def_.runway.elevation_m -
                                contact_reach_m_ - 2.0 * Norm(body_.vel_mps) * dt_;
     if (clearance_m > 0.0) {
-        IntegrateFrame(body_, mass_, plugin_loads_, [](const BodyState&) { return Loads{}; }, dt_);
+        IntegrateFrame(body_, mass_, plugin_loads_, dt_);
         if (contact_in_use_) {
             contact_ = GroundContact{};
             ground_loads_ = Loads{};
@@ -524,7 +524,7 @@ void Flight::Integrate() {
     Loads held = ground_loads_;
     held.force_n += plugin_loads_.force_n;
     held.moment_nm += plugin_loads_.moment_nm;
-    IntegrateFrame(body_, mass_, held, [](const BodyState&) { return Loads{}; }, dt_);
+    IntegrateFrame(body_, mass_, held, dt_);
     if (!gear_read_) ReadGear();
     ground_loads_ = SettleContact(def_, PrepareGear(def_, mass_, gear_), mass_, body_, contact_);
     contact_in_use_ = true;

@@ -77,17 +77,9 @@ inline BodyState Advance(const BodyState& s, const BodyRates& d, double h) {
     return r;
 }
 
-// One frame of dt. held: the loads fixed over the frame; stage_loads(state) -> Loads adds
-// the loads that depend on the state (ground contact).
-template <typename StageLoads>
-void IntegrateFrame(BodyState& s, const MassProps& m, const Loads& held, StageLoads&& stage_loads,
-                    double dt) {
-    auto rates = [&](const BodyState& x) {
-        Loads l = stage_loads(x);
-        l.force_n += held.force_n;
-        l.moment_nm += held.moment_nm;
-        return Derivative(x, m, l);
-    };
+// One frame of dt. rates(state) -> BodyRates.
+template <typename Rates>
+void IntegrateStages(BodyState& s, Rates&& rates, double dt) {
     const BodyRates k1 = rates(s);
     const BodyRates k2 = rates(Advance(s, k1, 0.5 * dt));
     const BodyRates k3 = rates(Advance(s, k2, 0.5 * dt));
@@ -102,6 +94,27 @@ void IntegrateFrame(BodyState& s, const MassProps& m, const Loads& held, StageLo
     sum.drate = k1.drate + 2.0 * k2.drate + 2.0 * k3.drate + k4.drate;
     s = Advance(s, sum, dt / 6.0);
     s.att = Normalized(s.att);
+}
+
+// One frame of dt. held: the loads fixed over the frame; stage_loads(state) -> Loads adds
+// the loads that depend on the state (ground contact).
+template <typename StageLoads>
+void IntegrateFrame(BodyState& s, const MassProps& m, const Loads& held, StageLoads&& stage_loads,
+                    double dt) {
+    IntegrateStages(
+        s,
+        [&](const BodyState& x) {
+            Loads l = stage_loads(x);
+            l.force_n += held.force_n;
+            l.moment_nm += held.moment_nm;
+            return Derivative(x, m, l);
+        },
+        dt);
+}
+
+// The same with every load held over the frame.
+inline void IntegrateFrame(BodyState& s, const MassProps& m, const Loads& held, double dt) {
+    IntegrateStages(s, [&](const BodyState& x) { return Derivative(x, m, held); }, dt);
 }
 
 // Body-axis velocity of a point given in the plug-in's body frame.
