@@ -57,9 +57,13 @@ struct BodyRates {
     BodyRates d;
     d.dpos = s.vel_mps;
     d.dvel = (1.0 / m.mass_kg) * Rotate(s.att, loads.force_n) + Vec3{0.0, -kGravity, 0.0};
-    const Quat w{0.0, s.rate_rps.x, s.rate_rps.y, s.rate_rps.z};
-    const Quat qd = s.att * w;
-    d.datt = {0.5 * qd.w, 0.5 * qd.x, 0.5 * qd.y, 0.5 * qd.z};
+    // q (0, rate) / 2, the product written out without its zero part.
+    const Quat q = s.att;
+    const Vec3 w = s.rate_rps;
+    d.datt = {0.5 * (-(q.x * w.x) - q.y * w.y - q.z * w.z),
+              0.5 * (q.w * w.x + q.y * w.z - q.z * w.y),
+              0.5 * (q.w * w.y - q.x * w.z + q.z * w.x),
+              0.5 * (q.w * w.z + q.x * w.y - q.y * w.x)};
     const Vec3 i = m.inertia_kgm2;
     const Vec3 h{i.x * s.rate_rps.x, i.y * s.rate_rps.y, i.z * s.rate_rps.z};
     const Vec3 net = loads.moment_nm - Cross(s.rate_rps, h);
