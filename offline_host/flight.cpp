@@ -88,6 +88,7 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     autopilot_ = Autopilot{};
     command_count_ = sent_command_count_ = 0;
     for (ActiveInput& in : inputs_) in = ActiveInput{};
+    for (AxisStep& a : axis_steps_) a = AxisStep{};
     next_step_ = 0;
     step_armed_s_ = 0.0;
     figures_ = FlightFigures{};
@@ -237,7 +238,7 @@ void Flight::Intake() {
     fm.set_current_mass_state(mass_.mass_kg, mass_.cg_m.x, mass_.cg_m.y, mass_.cg_m.z,
                               mass_.inertia_kgm2.x, mass_.inertia_kgm2.y, mass_.inertia_kgm2.z);
     for (int leg = 0; leg < kLegCount; ++leg) {
-        SuspensionRecord r{};
+        SuspensionRecord& r = suspension_[leg];  // the other values stay 0
         r.values[kCompressionSlot] = contact_.legs[leg].compression_m;
         // The feedback value: the tyre's rolling speed, m/s.
         r.values[kFeedbackSlot] = std::fabs(contact_.legs[leg].wheel_speed_mps);
@@ -316,9 +317,19 @@ void Flight::Pilot() {
     // Axis commands go out when an axis moves, as the simulator sends them. An axis
     // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
     // still sends nothing.
-    auto step = [](double v) { return RoundHalfAway(v * kAxisSteps) / kAxisSteps; };
-    const PilotControls now{step(controls_.pitch), step(controls_.roll), step(controls_.yaw),
-                            step(controls_.throttle), step(controls_.brakes)};
+    // Most frames move one or two axes: the others' steps are those of the frame before.
+    auto step = [this](int axis, double v) {
+        AxisStep& memo = axis_steps_[axis];
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (!memo.known || bits != memo.bits) {
+            memo = {true, bits, RoundHalfAway(v * kAxisSteps) / kAxisSteps};
+        }
+        return memo.step;
+    };
+    const PilotControls now{step(0, controls_.pitch), step(1, controls_.roll),
+                            step(2, controls_.yaw), step(3, controls_.throttle),
+                            step(4, controls_.brakes)};
     SendAxes(now, sent_);
     sent_ = now;
     for (int i = 0; i < command_count_; ++i) Send(commands_[i].number, commands_[i].value);

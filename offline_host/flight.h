@@ -174,6 +174,7 @@ private:
     double tas_mps_ = 0.0, aoa_rad_ = 0.0, beta_rad_ = 0.0;
     bool derived_stale_ = true;
     Loads ground_loads_;
+    SuspensionRecord suspension_[kLegCount] = {};  // what the intake hands over per leg
     double contact_reach_m_ = 0.0;  // no tyre is farther than this from the centre of gravity
     double airframe_reach_m_ = 0.0;  // nor any of kAirframePoints
     bool contact_in_use_ = true;     // contact_ and ground_loads_ may hold something
@@ -190,6 +191,11 @@ private:
     Autopilot autopilot_;
     PilotControls controls_;
     PilotControls sent_;
+    struct AxisStep {           // an axis's value (its bits) and its step, as last worked out
+        bool known = false;
+        std::uint64_t bits = 0;
+        double step = 0.0;
+    } axis_steps_[5];
     struct ActiveInput {
         bool on = false;
         InputShape shape;
