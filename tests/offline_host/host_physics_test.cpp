@@ -22,13 +22,20 @@ constexpr double kDt = 0.006;
 Loads NoLoads(const BodyState&) { return Loads{}; }
 
 TEST(RigidBody, FallsFreelyExactlyUnderGravity) {
-    BodyState s;
     MassProps m;
     m.mass_kg = 5000.0;
-    for (int i = 0; i < 1000; ++i) IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
-    const double t = 1000 * kDt;
-    EXPECT_NEAR(s.vel_mps.y, -kGravity * t, 1e-9);
-    EXPECT_NEAR(s.pos_m.y, -0.5 * kGravity * t * t, 1e-9);
+    for (const bool held : {false, true}) {
+        BodyState s;
+        for (int i = 0; i < 1000; ++i) {
+            if (held)
+                IntegrateFrame(s, m, Loads{}, kDt);
+            else
+                IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
+        }
+        const double t = 1000 * kDt;
+        EXPECT_NEAR(s.vel_mps.y, -kGravity * t, 1e-9) << held;
+        EXPECT_NEAR(s.pos_m.y, -0.5 * kGravity * t * t, 1e-9) << held;
+    }
 }
 
 TEST(RigidBody, TorqueFreeTumbleKeepsAngularMomentumAndEnergy) {
@@ -49,17 +56,62 @@ TEST(RigidBody, TorqueFreeTumbleKeepsAngularMomentumAndEnergy) {
     };
     const Vec3 h0 = momentum();
     const double e0 = energy();
-    double max_rate_change = 0.0;
-    for (int i = 0; i < 10000; ++i) {
-        IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
-        max_rate_change = std::fmax(max_rate_change, std::fabs(s.rate_rps.y - 1.0));
+    const BodyState start = s;
+    // Both forms of the frame: stage loads evaluated at every stage, and every load held
+    // (the flight's).
+    for (const bool held : {false, true}) {
+        s = start;
+        double max_rate_change = 0.0;
+        for (int i = 0; i < 10000; ++i) {
+            if (held)
+                IntegrateFrame(s, m, Loads{}, kDt);
+            else
+                IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
+            max_rate_change = std::fmax(max_rate_change, std::fabs(s.rate_rps.y - 1.0));
+        }
+        const Vec3 h = momentum();
+        std::printf("after 60 s of tumbling (%s): momentum error %.2e, energy error %.2e\n",
+                    held ? "loads held" : "stage loads", Norm(h - h0) / Norm(h0),
+                    std::fabs(energy() - e0) / e0);
+        EXPECT_GT(max_rate_change, 0.5);  // it really tumbled
+        EXPECT_LT(Norm(h - h0) / Norm(h0), 1e-6);
+        EXPECT_LT(std::fabs(energy() - e0) / e0, 1e-6);
     }
-    const Vec3 h = momentum();
-    std::printf("after 60 s of tumbling: momentum error %.2e, energy error %.2e\n",
-                Norm(h - h0) / Norm(h0), std::fabs(energy() - e0) / e0);
-    EXPECT_GT(max_rate_change, 0.5);  // it really tumbled
-    EXPECT_LT(Norm(h - h0) / Norm(h0), 1e-6);
-    EXPECT_LT(std::fabs(energy() - e0) / e0, 1e-6);
+}
+
+// With every load held, the frame turns the body by the same four stages and moves it with
+// the force turned once, halfway through the frame: the attitude and the rates are those
+// of the four stages to the bit, and the velocity and the position stay within a small
+// fraction of theirs through a minute of hard tumbling under a body-fixed force.
+TEST(RigidBody, HeldLoadsMoveTheBodyAsTheFourStagesDo) {
+    BodyState stages;
+    stages.rate_rps = {0.3, 0.2, 1.0};
+    stages.vel_mps = {120.0, 0.0, 0.0};
+    BodyState held = stages;
+    MassProps m;
+    m.mass_kg = 10000.0;
+    m.inertia_kgm2 = {10247.0, 28268.8, 30032.72};
+    Loads l;
+    l.force_n = {5000.0, 100000.0, 2000.0};
+    l.moment_nm = {100.0, 500.0, -2000.0};
+    for (int i = 0; i < 10000; ++i) {
+        IntegrateFrame(stages, m, l, NoLoads, kDt);
+        IntegrateFrame(held, m, l, kDt);
+    }
+    const double dv = Norm(held.vel_mps - stages.vel_mps), dx = Norm(held.pos_m - stages.pos_m);
+    std::printf("after 60 s: rates %.2f rad/s, speed %.1f m/s; velocity %.2e m/s and position "
+                "%.2e m from the four stages'\n",
+                Norm(stages.rate_rps), Norm(stages.vel_mps), dv, dx);
+    EXPECT_GT(Norm(stages.rate_rps), 2.0);  // it really tumbled
+    EXPECT_EQ(held.att.w, stages.att.w);
+    EXPECT_EQ(held.att.x, stages.att.x);
+    EXPECT_EQ(held.att.y, stages.att.y);
+    EXPECT_EQ(held.att.z, stages.att.z);
+    EXPECT_EQ(held.rate_rps.x, stages.rate_rps.x);
+    EXPECT_EQ(held.rate_rps.y, stages.rate_rps.y);
+    EXPECT_EQ(held.rate_rps.z, stages.rate_rps.z);
+    EXPECT_LT(dv, 1e-6 * Norm(stages.vel_mps));
+    EXPECT_LT(dx, 1e-6 * Norm(stages.pos_m));
 }
 
 TEST(RigidBody, MomentsTurnTheAircraftTheHostsWay) {
