@@ -89,6 +89,7 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     command_count_ = sent_command_count_ = 0;
     for (ActiveInput& in : inputs_) in = ActiveInput{};
     for (AxisStep& a : axis_steps_) a = AxisStep{};
+    gear_frame_known_ = false;
     next_step_ = 0;
     step_armed_s_ = 0.0;
     figures_ = FlightFigures{};
@@ -537,7 +538,16 @@ void Flight::Integrate() {
     held.moment_nm += plugin_loads_.moment_nm;
     IntegrateFrame(body_, mass_, held, dt_);
     if (!gear_read_) ReadGear();
-    ground_loads_ = SettleContact(def_, PrepareGear(def_, mass_, gear_), mass_, body_, contact_);
+    // The gear's frame follows the plug-in's commands (and the centre of gravity), which most
+    // frames on the runway leave as they were: prepared again only when their bits change.
+    if (!gear_frame_known_ || std::memcmp(&gear_frame_for_, &gear_, sizeof gear_) != 0 ||
+        std::memcmp(&gear_frame_cg_, &mass_.cg_m, sizeof mass_.cg_m) != 0) {
+        gear_frame_ = PrepareGear(def_, mass_, gear_);
+        gear_frame_for_ = gear_;
+        gear_frame_cg_ = mass_.cg_m;
+        gear_frame_known_ = true;
+    }
+    ground_loads_ = SettleContact(def_, gear_frame_, mass_, body_, contact_);
     contact_in_use_ = true;
 }
 

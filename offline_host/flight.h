@@ -162,6 +162,10 @@ private:
     Vec3 inertia_delta_;           // likewise for the inertias
     GroundContact contact_;
     GearCommand gear_;
+    GearFrame gear_frame_;        // prepared from gear_frame_for_ and gear_frame_cg_
+    GearCommand gear_frame_for_;
+    Vec3 gear_frame_cg_;
+    bool gear_frame_known_ = false;
     Vec3 wind_world_mps_;
     Vec3 last_vel_world_;
     Vec3 last_rate_;
