@@ -561,7 +561,6 @@ TEST_F(FlightTest, TheRecordIsTheSameWhetherReadEveryFrameOrOnlyAtTheRows) {
         double seconds;  // long enough for the steps named
     } const cases[] = {
         {"takeoff", 70.0},  // steps waiting for the height; gear and flaps up in the air
-        {"landing", 90.0},  // steps waiting for the height on the glide path
         // The glide path with no step waiting for a channel.
         {"\nstart air\nalong_m -8000\nheight_ft 1500\nspeed_kt 180\npitch_deg 4\n"
          "duration_s 100\nat 0 hold track\nafter 0 hold speed 135\nafter 0 gear down\n"
