@@ -29,7 +29,8 @@ struct LandingGear {
     float flag45_switch = 0.0f;
     double emergency_handle = 0.0;
     bool parking_brake = false;
-    RateLimiter launch_bar = MakeRateLimiter(1.0, 0.0, 1.0);
+    struct LaunchBarTravel { static constexpr double rate = 1.0, lower = 0.0, upper = 1.0; };
+    FixedRateLimiter<LaunchBarTravel> launch_bar;
     double launch_bar_position = 0.0;   // copy after each update
     GearLeg nose, left, right;
     void* adjusted_altitude_handle = nullptr;  // "ADJUSTED_ALTITUDE"
