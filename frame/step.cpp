@@ -9,7 +9,10 @@
 
 namespace kestrum {
 
-void SimulateStep(Aircraft& a, double dt) {
+// Flattened: every item's update is built into the step itself (with the link-time
+// optimisation across the folders), so no item pays a call, its saved registers and its
+// arguments; the order of the operations, and so every result, stays as written.
+__attribute__((flatten)) void SimulateStep(Aircraft& a, double dt) {
     Global_Params& g = G_Params;
 
     // 1-2. Multiplayer role and input synchronisation.
