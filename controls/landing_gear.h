@@ -58,8 +58,9 @@ struct Global_Params;
 // One gear update: leg motion, steering, brakes, launch bar, wheels warning and the gear
 // flags. Only with utility hydraulics do the legs move normally, the nose wheel turn and
 // the launch bar lower. Reads hydraulic pressure 3, the yaw input and the engine speed from
-// `g`; writes the leg positions, weight on wheels and the gear flags there.
-void UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
+// `g`; writes the leg positions, weight on wheels and the gear flags there. Answers
+// AnyStrutCompressed() as it was for this update (only the suspension feedback changes it).
+bool UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
                        bool utility_hydraulics);
 
 }  // namespace kestrum

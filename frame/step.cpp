@@ -44,7 +44,7 @@ __attribute__((flatten)) void SimulateStep(Aircraft& a, double dt) {
     // 15. Exterior lights, warning lights, landing gear.
     UpdateExteriorLights(a.lights, dt, g.nose_leg);
     UpdateWarningLights(a.warnings, g, dt);
-    UpdateLandingGear(a.gear, g, dt, UtilityHydraulics(g));
+    const bool on_ground = UpdateLandingGear(a.gear, g, dt, UtilityHydraulics(g));
     // 16. Positioner.
     UpdatePositioner(a.positioner, g, dt, UtilityHydraulics(g));
     // 17. Flight controls, speed brake, flaps and slats.
@@ -52,7 +52,7 @@ __attribute__((flatten)) void SimulateStep(Aircraft& a, double dt) {
                          EmergencyHydraulics(g), a.air.eas_kt);
     // 18. Aerodynamic coefficients and forces.
     const AeroAngles angles{g.aoa_deg, g.aoa_rad, g.aoa_units};
-    UpdateAeroCoefficients(a.aero, a.controls.state, angles, a.gear.AnyStrutCompressed());
+    UpdateAeroCoefficients(a.aero, a.controls.state, angles, on_ground);
     BuildAeroForces(a.aero, a.controls.surfaces, a.controls.state, angles,
                     GearLegPositions{g.nose_leg, g.left_leg, g.right_leg}, dt);
     // 19. CCIP.
