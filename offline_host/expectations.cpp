@@ -210,19 +210,21 @@ void ExpectationCheck::Start(const std::vector<Expectation>& expectations) {
 }
 
 void ExpectationCheck::Observe(const Flight& flight) {
-    const Sample& s = flight.sample();
-    const double t = s.time_s;
+    // The flight's record is read only in the frames where an expectation looks at it.
+    const double t = flight.time_s();
     for (Result& r : results_) {
         const Expectation& e = *r.e;
         if (r.state != Result::Open || e.kind != ExpectKind::Value) continue;
-        const double v = s.*kChannels[e.channel].value;
+        if (e.when == ValueWhen::End) continue;  // decided by Finish
+        if (e.when == ValueWhen::At ? t < e.at_s - 1e-9
+                                    : t < e.from_s - 1e-9 || t > e.to_s + 1e-9)
+            continue;
+        const double v = flight.sample().*kChannels[e.channel].value;
         const char* name = kChannels[e.channel].name;
         if (e.when == ValueWhen::At) {
-            if (t < e.at_s - 1e-9) continue;
             r.state = Holds(e, v) ? Result::Passed : Result::Failed;
             r.seen = name + Format(" was %g at %.3f s", v, t);
         } else if (e.when == ValueWhen::Throughout) {
-            if (t < e.from_s - 1e-9 || t > e.to_s + 1e-9) continue;
             r.lowest = r.any ? std::fmin(r.lowest, v) : v;
             r.highest = r.any ? std::fmax(r.highest, v) : v;
             r.any = true;

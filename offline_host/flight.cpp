@@ -49,6 +49,30 @@ constexpr double kGeneratorOnV = 27.0;
 
 double Eas(double tas_mps, double density) { return tas_mps * std::sqrt(density / 1.225); }
 
+// The channels that Flight::ObserveFrame fills every frame.
+constexpr double Sample::*kFrameChannels[] = {
+    &Sample::time_s,    &Sample::north_m,   &Sample::east_m,   &Sample::along_m,
+    &Sample::cross_m,   &Sample::altitude_ft, &Sample::tas_kt, &Sample::ias_kt,
+    &Sample::vs_fpm,    &Sample::pitch_deg, &Sample::roll_deg, &Sample::heading_deg,
+    &Sample::aoa_deg,   &Sample::p_dps,     &Sample::q_dps,    &Sample::r_dps,
+    &Sample::on_ground, &Sample::n_pct,     &Sample::egt_c,    &Sample::dc_b_v,
+};
+
+bool IsFrameChannel(int channel) {
+    for (double Sample::*field : kFrameChannels)
+        if (kChannels[channel].value == field) return true;
+    return false;
+}
+
+// Whether a step's trigger holds: a time against the flight time (after: counted from
+// armed_s, when the step before fired), a channel against its value in the record.
+bool Fires(const Trigger& t, double time_s, double armed_s, const Sample& s) {
+    if (t.kind == TriggerKind::At) return time_s >= t.time_s - 1e-9;
+    if (t.kind == TriggerKind::After) return time_s - armed_s >= t.time_s - 1e-9;
+    const double v = s.*kChannels[t.channel].value;
+    return t.compare == Compare::Less ? v < t.value : v > t.value;
+}
+
 }  // namespace
 
 bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
@@ -64,6 +88,8 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     autopilot_ = Autopilot{};
     command_count_ = sent_command_count_ = 0;
     for (ActiveInput& in : inputs_) in = ActiveInput{};
+    for (AxisStep& a : axis_steps_) a = AxisStep{};
+    gear_frame_known_ = false;
     next_step_ = 0;
     step_armed_s_ = 0.0;
     figures_ = FlightFigures{};
@@ -83,6 +109,9 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     contact_reach_m_ = 0.0;
     for (const LegDefinition& leg : def_.legs)
         contact_reach_m_ = std::fmax(contact_reach_m_, Norm(leg.contact_m - def_.cg_m));
+    airframe_reach_m_ = 0.0;
+    for (const Vec3& p : kAirframePoints)
+        airframe_reach_m_ = std::fmax(airframe_reach_m_, Norm(p - def_.cg_m));
     runway_.course_deg = def_.runway.heading_deg;
     course_cos_ = std::cos(def_.runway.heading_deg / kDegPerRad);
     course_sin_ = std::sin(def_.runway.heading_deg / kDegPerRad);
@@ -152,7 +181,10 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     // The gear's state as the start left it; nothing else is read before the first step.
     ReadParameters();
     plugin_loads_ = Loads{};
+    plugin_moment_ = Vec3{};
+    force_count_ = 0;
     ground_loads_ = SettleContact(def_, mass_, body_, gear_, contact_);
+    contact_in_use_ = true;
     Observe();
     if (st.kind == StartKind::Air && st.trimmed) {
         TrimRequest rq = st.trim;
@@ -193,9 +225,10 @@ void Flight::Intake() {
                          rate_dot.z, s.rate_rps.x, s.rate_rps.y, s.rate_rps.z, q.x, q.y, q.z,
                          q.w);
 
-    const Vec3 acc = RotateInverse(q, acc_world);
-    const Vec3 vel = RotateInverse(q, s.vel_mps);
-    const Vec3 wind = RotateInverse(q, w);
+    const Mat3& to_body = att_matrix_;
+    const Vec3 acc = TransposeTimes(to_body, acc_world);
+    const Vec3 vel = TransposeTimes(to_body, s.vel_mps);
+    const Vec3 wind = TransposeTimes(to_body, w);
     const double aoa = aoa_rad_, beta = beta_rad_;
     const Euler& e = euler_;
     fm.set_current_state_body_axis(acc.x, acc.y, acc.z, vel.x, vel.y, vel.z, wind.x, wind.y,
@@ -206,7 +239,7 @@ void Flight::Intake() {
     fm.set_current_mass_state(mass_.mass_kg, mass_.cg_m.x, mass_.cg_m.y, mass_.cg_m.z,
                               mass_.inertia_kgm2.x, mass_.inertia_kgm2.y, mass_.inertia_kgm2.z);
     for (int leg = 0; leg < kLegCount; ++leg) {
-        SuspensionRecord r{};
+        SuspensionRecord& r = suspension_[leg];  // the other values stay 0
         r.values[kCompressionSlot] = contact_.legs[leg].compression_m;
         // The feedback value: the tyre's rolling speed, m/s.
         r.values[kFeedbackSlot] = std::fabs(contact_.legs[leg].wheel_speed_mps);
@@ -220,17 +253,7 @@ void Flight::Pilot() {
     Command scripted[kMaxFrameCommands];
     while (next_step_ < steps.size() && !end_reason_) {
         const ScenarioStep& step = steps[next_step_];
-        const Trigger& t = step.trigger;
-        bool fire = false;
-        if (t.kind == TriggerKind::At) {
-            fire = time_s_ >= t.time_s - 1e-9;
-        } else if (t.kind == TriggerKind::After) {
-            fire = time_s_ - step_armed_s_ >= t.time_s - 1e-9;
-        } else {
-            const double v = sample_.*kChannels[t.channel].value;
-            fire = t.compare == Compare::Less ? v < t.value : v > t.value;
-        }
-        if (!fire) break;
+        if (!Fires(step.trigger, time_s_, step_armed_s_, sample_)) break;
         const Action& a = step.action;
         switch (a.kind) {
             case ActionKind::Command:
@@ -273,6 +296,11 @@ void Flight::Pilot() {
         ++next_step_;
     }
 
+    // The glide path reads what the frame's part of the record leaves out.
+    if (autopilot_.vertical_on && autopilot_.vertical == Mode::Glidepath && !sample_complete_) {
+        sample_.groundspeed_kt = GroundspeedKt();
+        sample_.height_ft = HeightFt();
+    }
     RunAutopilot(autopilot_, sample_, runway_, dt_, controls_);
     for (int i = 0; i < 4; ++i) {
         ActiveInput& in = inputs_[i];
@@ -290,13 +318,42 @@ void Flight::Pilot() {
     // Axis commands go out when an axis moves, as the simulator sends them. An axis
     // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
     // still sends nothing.
-    auto step = [](double v) { return std::round(v * kAxisSteps) / kAxisSteps; };
-    const PilotControls now{step(controls_.pitch), step(controls_.roll), step(controls_.yaw),
-                            step(controls_.throttle), step(controls_.brakes)};
+    // Most frames move one or two axes: the others' steps are those of the frame before.
+    auto step = [this](int axis, double v) {
+        AxisStep& memo = axis_steps_[axis];
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (!memo.known || bits != memo.bits) {
+            memo = {true, bits, RoundHalfAway(v * kAxisSteps) / kAxisSteps};
+        }
+        return memo.step;
+    };
+    const PilotControls now{step(0, controls_.pitch), step(1, controls_.roll),
+                            step(2, controls_.yaw), step(3, controls_.throttle),
+                            step(4, controls_.brakes)};
     SendAxes(now, sent_);
     sent_ = now;
     for (int i = 0; i < command_count_; ++i) Send(commands_[i].number, commands_[i].value);
     command_count_ = 0;
+}
+
+// Whether the steps that may fire this frame read the record beyond the frame's part (a
+// channel it leaves out, a trim): then the record is completed before the intake, while the
+// plug-in still shows the last frame's outcome. The steps fire in order, each once the one
+// before it has fired.
+bool Flight::StepsReadSample() const {
+    const std::vector<ScenarioStep>& steps = scenario_.steps;
+    double armed_s = step_armed_s_;
+    for (std::size_t i = next_step_; i < steps.size(); ++i) {
+        const ScenarioStep& step = steps[i];
+        const Trigger& t = step.trigger;
+        if (t.kind == TriggerKind::When && !IsFrameChannel(t.channel)) return true;
+        if (!Fires(t, time_s_, armed_s, sample_)) return false;
+        if (step.action.kind == ActionKind::Trim) return true;
+        if (step.action.kind == ActionKind::Stop) return false;
+        armed_s = time_s_;
+    }
+    return false;
 }
 
 void Flight::Send(int number, float value) {
@@ -305,24 +362,19 @@ void Flight::Send(int number, float value) {
 }
 
 void Flight::SendAxes(const PilotControls& now, const PilotControls& before) {
-    const struct {
-        double now, sent;
-        int command;
-        float value;
-    } axes[] = {
-        {now.pitch, before.pitch, cmd::kPitchAxis, static_cast<float>(now.pitch)},
-        {now.roll, before.roll, cmd::kRollAxis, static_cast<float>(now.roll)},
-        {now.yaw, before.yaw, cmd::kYawAxis, static_cast<float>(now.yaw)},
-        // Lever 0 .. 1 onto the axis +1 (closed) .. -1 (full).
-        {now.throttle, before.throttle, cmd::kThrottleAxis,
-         static_cast<float>(1.0 - 2.0 * now.throttle)},
-        {now.brakes, before.brakes, cmd::kToeBrakes, static_cast<float>(1.0 - 2.0 * now.brakes)},
-    };
-    for (const auto& ax : axes)
-        if (ax.now != ax.sent) Send(ax.command, ax.value);
+    // The values are worked out only for the axes that moved.
+    if (now.pitch != before.pitch) Send(cmd::kPitchAxis, static_cast<float>(now.pitch));
+    if (now.roll != before.roll) Send(cmd::kRollAxis, static_cast<float>(now.roll));
+    if (now.yaw != before.yaw) Send(cmd::kYawAxis, static_cast<float>(now.yaw));
+    // Lever 0 .. 1 onto the axis +1 (closed) .. -1 (full).
+    if (now.throttle != before.throttle)
+        Send(cmd::kThrottleAxis, static_cast<float>(1.0 - 2.0 * now.throttle));
+    if (now.brakes != before.brakes)
+        Send(cmd::kToeBrakes, static_cast<float>(1.0 - 2.0 * now.brakes));
 }
 
 void Flight::HoldFrame(const PilotControls& c, Vec3 acc_world, double fuel_kg) {
+    sample();
     const PluginApi& fm = link_.api();
     last_vel_world_ = body_.vel_mps - dt_ * acc_world;
     last_rate_ = body_.rate_rps;
@@ -335,13 +387,15 @@ void Flight::HoldFrame(const PilotControls& c, Vec3 acc_world, double fuel_kg) {
     command_count_ = 0;
     fm.simulate(dt_);
     ReadBack();
+    ReadParameters();
     fm.set_internal_fuel(fuel_kg);
     fuel_kg_ = fm.get_internal_fuel();  // as much as the tanks hold
     mass_.mass_kg = def_.empty_mass_kg + fuel_kg_ + mass_delta_kg_;
 }
 
 void Flight::Resume(const PilotControls& c, Vec3 acc_world) {
-    auto step = [](double v) { return std::round(v * kAxisSteps) / kAxisSteps; };
+    sample();
+    auto step = [](double v) { return RoundHalfAway(v * kAxisSteps) / kAxisSteps; };
     // Every axis once more, exactly: the plug-in holds these until the pilot moves one.
     const double none = std::nan("");
     SendAxes(c, {none, none, none, none, none});
@@ -367,23 +421,24 @@ void Flight::RecordTrim(const TrimResult& r) {
 
 void Flight::ReadBack() {
     const PluginApi& fm = link_.api();
+    gear_read_ = sample_parameters_read_ = false;  // the plug-in has stepped
     plugin_loads_ = Loads{};
-    plugin_force_sum_ = Vec3{};
     force_count_ = 0;
     double fx, fy, fz, px, py, pz;
     // The host drains until false; a plug-in that never says false would hang the
     // simulator, here it ends the frame after far more forces than a step queues.
     constexpr int kMaxForces = 4096;
-    bool finite = true;
+    // Each component's six values summed and times zero: zero while the sum is finite, not a
+    // number from the first that is not, and so the total.
+    double not_finite = 0.0;
     while (force_count_ < kMaxForces && fm.add_local_force_component(fx, fy, fz, px, py, pz)) {
-        finite = finite && std::isfinite(fx + fy + fz + px + py + pz);
+        not_finite += (fx + fy + fz + px + py + pz) * 0.0;
         AddForceAt(plugin_loads_, mass_, {fx, fy, fz}, {px, py, pz});
-        plugin_force_sum_ += Vec3{fx, fy, fz};
         ++force_count_;
     }
     if (force_count_ == kMaxForces)
         PluginFault("its force list did not end (4096 components in one frame)");
-    else if (!finite)
+    else if (not_finite != 0.0)
         PluginFault("it returned a force that is not a number");
     double mx = 0.0, my = 0.0, mz = 0.0;
     fm.add_local_moment(mx, my, mz);
@@ -405,24 +460,48 @@ void Flight::ReadBack() {
 
     fm.set_draw_args_v2(external_args_, 2048);
     fm.set_fc3_cockpit_draw_args_v2(cockpit_args_, 2048);
-    ReadParameters();
 }
 
 void Flight::ReadParameters() {
-    const PluginApi& fm = link_.api();
-    gear_.brake[kNoseLeg] = 0.0;
-    gear_.brake[kLeftMainLeg] = fm.get_param(param::kLeftBrake);
-    gear_.brake[kRightMainLeg] = fm.get_param(param::kRightBrake);
-    gear_.steering = fm.get_param(param::kSteering);
-    gear_.leg_position[kNoseLeg] = fm.get_param(param::kNoseLeg);
-    gear_.leg_position[kLeftMainLeg] = fm.get_param(param::kLeftLeg);
-    gear_.leg_position[kRightMainLeg] = fm.get_param(param::kRightLeg);
+    ReadGear();
+    ReadEngineParameters();
+    ReadSampleParameters();
+}
 
+namespace {
+
+GearCommand ReadGearCommand(const PluginApi& fm) {
+    GearCommand gear;
+    gear.brake[kNoseLeg] = 0.0;
+    gear.brake[kLeftMainLeg] = fm.get_param(param::kLeftBrake);
+    gear.brake[kRightMainLeg] = fm.get_param(param::kRightBrake);
+    gear.steering = fm.get_param(param::kSteering);
+    gear.leg_position[kNoseLeg] = fm.get_param(param::kNoseLeg);
+    gear.leg_position[kLeftMainLeg] = fm.get_param(param::kLeftLeg);
+    gear.leg_position[kRightMainLeg] = fm.get_param(param::kRightLeg);
+    return gear;
+}
+
+}  // namespace
+
+void Flight::ReadGear() {
+    gear_ = ReadGearCommand(link_.api());
+    gear_read_ = true;
+}
+
+// What the flight's figures watch every frame.
+void Flight::ReadEngineParameters() {
+    const PluginApi& fm = link_.api();
+    sample_.n_pct = fm.get_param(param::kEngineRatio) * 100.0;
+    sample_.egt_c = fm.get_param(param::kEgt);
+}
+
+// What only the record shows.
+void Flight::ReadSampleParameters() const {
+    const PluginApi& fm = link_.api();
     Sample& s = sample_;
-    s.n_pct = fm.get_param(param::kEngineRatio) * 100.0;
     s.n1_pct = fm.get_param(param::kN1Ratio) * 100.0;
     s.starter_pct = fm.get_param(param::kStarterPct);
-    s.egt_c = fm.get_param(param::kEgt);
     s.fuel_flow_kgps = fm.get_param(param::kFuelFlow);
     s.starter_fuel_flow_kgps = fm.get_param(param::kStarterFuelFlow);
     s.stabilator_norm = fm.get_param(param::kStabilator);
@@ -431,6 +510,7 @@ void Flight::ReadParameters() {
     s.bleed_pa = fm.get_param(param::kBleedPressure);
     s.cabin_dp_pa = fm.get_param(param::kCabinDifferentialPressure);
     s.shake = fm.get_shake_amplitude();
+    sample_parameters_read_ = true;
 }
 
 void Flight::Integrate() {
@@ -441,9 +521,12 @@ void Flight::Integrate() {
     const double clearance_m = body_.pos_m.y - def_.runway.elevation_m -
                                contact_reach_m_ - 2.0 * Norm(body_.vel_mps) * dt_;
     if (clearance_m > 0.0) {
-        IntegrateFrame(body_, mass_, plugin_loads_, [](const BodyState&) { return Loads{}; }, dt_);
-        contact_ = GroundContact{};
-        ground_loads_ = Loads{};
+        IntegrateFrame(body_, mass_, plugin_loads_, dt_);
+        if (contact_in_use_) {
+            contact_ = GroundContact{};
+            ground_loads_ = Loads{};
+            contact_in_use_ = false;
+        }
         return;
     }
     // The gear's loads are those the last settling found at this state, held over the four
@@ -453,58 +536,101 @@ void Flight::Integrate() {
     Loads held = ground_loads_;
     held.force_n += plugin_loads_.force_n;
     held.moment_nm += plugin_loads_.moment_nm;
-    IntegrateFrame(body_, mass_, held, [](const BodyState&) { return Loads{}; }, dt_);
-    ground_loads_ = SettleContact(def_, PrepareGear(def_, mass_, gear_), mass_, body_, contact_);
+    IntegrateFrame(body_, mass_, held, dt_);
+    if (!gear_read_) ReadGear();
+    // The gear's frame follows the plug-in's commands (and the centre of gravity), which most
+    // frames on the runway leave as they were: prepared again only when their bits change.
+    if (!gear_frame_known_ || std::memcmp(&gear_frame_for_, &gear_, sizeof gear_) != 0 ||
+        std::memcmp(&gear_frame_cg_, &mass_.cg_m, sizeof mass_.cg_m) != 0) {
+        gear_frame_ = PrepareGear(def_, mass_, gear_);
+        gear_frame_for_ = gear_;
+        gear_frame_cg_ = mass_.cg_m;
+        gear_frame_known_ = true;
+    }
+    ground_loads_ = SettleContact(def_, gear_frame_, mass_, body_, contact_);
+    contact_in_use_ = true;
 }
 
 void Flight::Derive() {
     const BodyState& b = body_;
     air_ = StandardAtmosphere(b.pos_m.y, scenario_.temperature_offset_k);
-    euler_ = ToEuler(b.att);
-    airflow_body_mps_ = RotateInverse(b.att, b.vel_mps - wind_world_mps_);
+    att_matrix_ = ToMatrix(b.att);
+    euler_ = ToEuler(att_matrix_);
+    airflow_body_mps_ = TransposeTimes(att_matrix_, b.vel_mps - wind_world_mps_);
     const Vec3 a = airflow_body_mps_;
     tas_mps_ = Norm(a);
     // Below walking pace the airflow angles are noise: the host sends 0.
     const bool moving = tas_mps_ > kMinAirflowMps;
-    aoa_rad_ = moving ? std::atan2(-a.y, a.x) : 0.0;
+    aoa_rad_ = moving ? Atan2(-a.y, a.x) : 0.0;
     beta_rad_ = moving ? std::asin(a.z / tas_mps_) : 0.0;
     derived_stale_ = false;
 }
 
 void Flight::Observe() {
+    ObserveFrame();
+    CompleteSample();
+}
+
+// The part of the record that is read every frame: by the autopilot, the scenario's steps
+// that wait for these channels (kFrameChannels), the flight's figures and the checks that
+// end the flight. The autopilot's glide path adds the ground speed and the height (Pilot).
+void Flight::ObserveFrame() {
     Derive();
     Sample& s = sample_;
     const BodyState& b = body_;
-    const kestrum::Global_Params& g = link_.g();
     s.time_s = time_s_;
     s.north_m = b.pos_m.x;
     s.east_m = b.pos_m.z;
     s.along_m = s.north_m * course_cos_ + s.east_m * course_sin_;
     s.cross_m = -s.north_m * course_sin_ + s.east_m * course_cos_;
-    const double elevation = def_.runway.elevation_m;
     s.altitude_ft = b.pos_m.y * kFeetPerMetre;
-    double lowest = 1e9;
-    for (const LegDefinition& leg : def_.legs)
-        lowest = kestrum::Fmin(lowest, PointWorld(b, mass_, leg.contact_m).y - elevation);
-    s.height_ft = kestrum::Fmax(0.0, lowest) * kFeetPerMetre;
-
-    const Air& air = air_;
-    const Vec3 airflow = airflow_body_mps_;
     const double tas = tas_mps_;
     s.tas_kt = tas * kKnotsPerMps;
-    s.ias_kt = Eas(tas, air.density_kgm3) * kKnotsPerMps;
-    s.mach = tas / air.speed_of_sound_mps;
-    s.groundspeed_kt = std::hypot(b.vel_mps.x, b.vel_mps.z) * kKnotsPerMps;
+    s.ias_kt = Eas(tas, air_.density_kgm3) * kKnotsPerMps;
     s.vs_fpm = b.vel_mps.y * kFeetPerMetre * 60.0;
     const Euler& e = euler_;
     s.pitch_deg = e.pitch_rad * kDegPerRad;
     s.roll_deg = e.roll_rad * kDegPerRad;
-    s.heading_deg = std::fmod(-e.yaw_rad * kDegPerRad + 720.0, 360.0);
+    s.heading_deg = Mod360(-e.yaw_rad * kDegPerRad + 720.0);
     s.aoa_deg = aoa_rad_ * kDegPerRad;
-    s.beta_deg = beta_rad_ * kDegPerRad;
     s.p_dps = b.rate_rps.x * kDegPerRad;
     s.q_dps = b.rate_rps.z * kDegPerRad;
     s.r_dps = -b.rate_rps.y * kDegPerRad;
+    bool any = false;
+    for (const LegContact& l : contact_.legs) any = any || l.in_contact;
+    s.on_ground = any ? 1.0 : 0.0;
+    s.dc_b_v = link_.g().dc_voltage_b;
+    sample_complete_ = false;
+}
+
+double Flight::GroundspeedKt() const {
+    return std::hypot(body_.vel_mps.x, body_.vel_mps.z) * kKnotsPerMps;
+}
+
+double Flight::HeightFt() const {
+    double lowest = 1e9;
+    for (const LegDefinition& leg : def_.legs)
+        lowest = kestrum::Fmin(lowest,
+                               PointWorld(body_, mass_, leg.contact_m).y - def_.runway.elevation_m);
+    return kestrum::Fmax(0.0, lowest) * kFeetPerMetre;
+}
+
+// The rest of the record, from the state the frame ended in (nothing has moved since:
+// whatever changes the state or calls the plug-in completes the record first).
+void Flight::CompleteSample() const {
+    if (!sample_parameters_read_) ReadSampleParameters();
+    Sample& s = sample_;
+    const BodyState& b = body_;
+    const kestrum::Global_Params& g = link_.g();
+    const double elevation = def_.runway.elevation_m;
+    s.height_ft = HeightFt();
+
+    const Air& air = air_;
+    const Vec3 airflow = airflow_body_mps_;
+    const double tas = tas_mps_;
+    s.mach = tas / air.speed_of_sound_mps;
+    s.groundspeed_kt = GroundspeedKt();
+    s.beta_deg = beta_rad_ * kDegPerRad;
     const double weight = mass_.mass_kg * kGravity;
     s.nx_g = (plugin_loads_.force_n.x + ground_loads_.force_n.x) / weight;
     s.ny_g = (plugin_loads_.force_n.z + ground_loads_.force_n.z) / weight;
@@ -521,7 +647,7 @@ void Flight::Observe() {
     s.throttle_lever = controls_.throttle;
     s.brake_pedals = controls_.brakes;
 
-    const Vec3 f = plugin_force_sum_;
+    const Vec3 f = plugin_loads_.force_n;  // the moment is added on its own
     s.force_x_n = f.x;
     s.force_y_n = f.y;
     s.force_z_n = f.z;
@@ -548,22 +674,20 @@ void Flight::Observe() {
     s.slat_norm = static_cast<double>(standin::ExternalArg(outside_arg::kSlatsB));
     s.speed_brake_norm = static_cast<double>(standin::ExternalArg(outside_arg::kSpeedBrake));
     s.canopy = static_cast<double>(external_args_[outside_arg::kCanopy]);
-    s.nose_leg = gear_.leg_position[kNoseLeg];
-    s.left_leg = gear_.leg_position[kLeftMainLeg];
-    s.right_leg = gear_.leg_position[kRightMainLeg];
-    s.steering = gear_.steering;
-    s.brake_left = gear_.brake[kLeftMainLeg];
-    s.brake_right = gear_.brake[kRightMainLeg];
+    // Far from the runway the frame did not read the gear's parameters.
+    const GearCommand gear = gear_read_ ? gear_ : ReadGearCommand(link_.api());
+    s.nose_leg = gear.leg_position[kNoseLeg];
+    s.left_leg = gear.leg_position[kLeftMainLeg];
+    s.right_leg = gear.leg_position[kRightMainLeg];
+    s.steering = gear.steering;
+    s.brake_left = gear.brake[kLeftMainLeg];
+    s.brake_right = gear.brake[kRightMainLeg];
     s.strut_nose_m = contact_.legs[kNoseLeg].compression_m;
     s.strut_right_m = contact_.legs[kRightMainLeg].compression_m;
     s.strut_left_m = contact_.legs[kLeftMainLeg].compression_m;
     s.right_wheel_speed_mps = contact_.legs[kRightMainLeg].wheel_speed_mps;
-    bool any = false;
-    for (const LegContact& l : contact_.legs) any = any || l.in_contact;
-    s.on_ground = any ? 1.0 : 0.0;
 
     s.dc_a_v = g.dc_voltage_a;
-    s.dc_b_v = g.dc_voltage_b;
     s.hyd1 = g.hyd_pressure_1;
     s.hyd2 = g.hyd_pressure_2;
     s.hyd3 = g.hyd_pressure_3;
@@ -574,10 +698,12 @@ void Flight::Observe() {
         std::memcpy(shown_flags_, g.flags, kestrum::kFlagCount);
         flags_shown_ = true;
     }
+    sample_complete_ = true;
 }
 
 bool Flight::Crashed() const {
     const double height_m = body_.pos_m.y - def_.runway.elevation_m;
+    if (height_m >= airframe_reach_m_) return false;
     for (const Vec3& p : kAirframePoints)
         if (height_m < Norm(p - mass_.cg_m) &&
             PointWorld(body_, mass_, p).y < def_.runway.elevation_m)
@@ -610,6 +736,7 @@ void Flight::Event(const char* format, ...) {
 void Flight::End(const char* reason) {
     if (end_reason_) return;
     Finish(FlightEnd::Interrupted, reason);
+    sample();  // read before the plug-in lets go of its state
     link_.api().release();
 }
 
@@ -622,14 +749,16 @@ bool Flight::Step() {
                                            b.vel_mps.y + b.vel_mps.z + b.att.w + b.att.x +
                                            b.att.y + b.att.z + b.rate_rps.x + b.rate_rps.y +
                                            b.rate_rps.z);
+    if (!sample_complete_ && StepsReadSample()) CompleteSample();
     Intake();
     Pilot();
     fm.simulate(dt_);
     ReadBack();
+    ReadEngineParameters();
     Integrate();
     ++frame_;
     time_s_ = frame_ * dt_;
-    Observe();
+    ObserveFrame();
 
     // What happened, for the summary.
     const Sample& s = sample_;
@@ -655,7 +784,7 @@ bool Flight::Step() {
 
     const bool on_ground = s.on_ground > 0.5;
     if (on_ground) had_ground_ = true;
-    if (f.roll_start_s < 0 && !was_airborne_ && on_ground && s.groundspeed_kt > 2.0) {
+    if (f.roll_start_s < 0 && !was_airborne_ && on_ground && GroundspeedKt() > 2.0) {
         f.roll_start_s = time_s_;
         f.roll_start_along_m = s.along_m;
         Event("rolling at %.0f m from the threshold", s.along_m);
@@ -669,7 +798,7 @@ bool Flight::Step() {
             }
         }
         if (f.liftoff_s < 0 && had_ground_ && time_s_ - airborne_since_s_ >= 1.0 &&
-            s.groundspeed_kt > 40.0) {
+            GroundspeedKt() > 40.0) {
             f.liftoff_s = airborne_since_s_;
             Event("lift-off at %.0f kt after %.0f m of ground roll", f.liftoff_ias_kt,
                   f.liftoff_distance_m);
@@ -686,14 +815,16 @@ bool Flight::Step() {
                   s.vs_fpm, s.along_m);
         }
     }
-    if (f.liftoff_s >= 0)
+    if (f.liftoff_s >= 0 && f.time_to_ft[3] < 0) {
+        const double height_ft = HeightFt();
         for (int i = 0; i < 4; ++i)
-            if (f.time_to_ft[i] < 0 && s.height_ft >= kFeetMarks[i]) {
+            if (f.time_to_ft[i] < 0 && height_ft >= kFeetMarks[i]) {
                 f.time_to_ft[i] = time_s_ - f.liftoff_s;
                 Event("%.0f ft above the runway, %.0f s after lift-off", kFeetMarks[i],
                       f.time_to_ft[i]);
             }
-    if (f.touchdown_s >= 0 && f.stopped_s < 0 && s.groundspeed_kt < 0.5) {
+    }
+    if (f.touchdown_s >= 0 && f.stopped_s < 0 && GroundspeedKt() < 0.5) {
         f.stopped_s = time_s_;
         f.stop_along_m = s.along_m;
         f.stop_distance_m = s.along_m - f.touchdown_along_m;
@@ -717,6 +848,7 @@ bool Flight::Step() {
             known = known || (std::fabs(f.held[i].ias_kt - ap.speed_target_kt) < 1.0 &&
                               std::fabs(f.held[i].altitude_ft - ap.vertical_target) < 100.0);
         if (!known && f.held_count < 8) {
+            sample();  // the stick, the stabilator and the throttle lever
             f.held[f.held_count++] = {ap.speed_target_kt, ap.vertical_target, s.aoa_deg,
                                       s.stick_pitch, s.stabilator_norm, s.throttle_lever,
                                       s.roll_deg, 0.0};
@@ -739,7 +871,10 @@ bool Flight::Step() {
         Finish(FlightEnd::Duration, "the end of the scenario's duration");
     }
     // The flight is the aircraft's life; the simulator releases the model at its end.
-    if (end_reason_) fm.release();
+    if (end_reason_) {
+        sample();  // read before the plug-in lets go of its state
+        fm.release();
+    }
     return end_reason_ == nullptr;
 }
 

@@ -63,7 +63,14 @@ public:
     // One host frame; false once the flight has ended (duration, 'stop', or a crash).
     bool Step();
 
-    const Sample& sample() const { return sample_; }
+    // The record of the latest frame. Each frame works out only the part its own readers
+    // need (the autopilot, the scenario's steps, the flight's figures); the rest is filled
+    // in on the first call after the frame, from the same state.
+    const Sample& sample() const {
+        if (!sample_complete_) CompleteSample();
+        return sample_;
+    }
+    double time_s() const { return time_s_; }
     const BodyState& body() const { return body_; }
     const MassProps& mass() const { return mass_; }
     const GroundContact& contact() const { return contact_; }
@@ -81,10 +88,14 @@ public:
     // this frame, and the state itself (as a gust or a push would change it).
     void SendCommand(int command, float value);
     BodyState& mutable_body() {
+        sample();  // the record shows the frame as it was
         derived_stale_ = true;
         return body_;
     }
-    PilotControls& controls() { return controls_; }
+    PilotControls& controls() {
+        sample();
+        return controls_;
+    }
     Autopilot& autopilot() { return autopilot_; }
 
     // For the trim (offline_host/trim.h): one frame of the plug-in with the aircraft held
@@ -119,9 +130,17 @@ private:
     void Pilot();
     void ReadBack();
     void ReadParameters();
+    void ReadGear();
+    void ReadEngineParameters();
+    void ReadSampleParameters() const;
     void Integrate();
     void Derive();
     void Observe();
+    void ObserveFrame();
+    void CompleteSample() const;
+    bool StepsReadSample() const;
+    double GroundspeedKt() const;
+    double HeightFt() const;
     void Event(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool Crashed() const;
     void Finish(FlightEnd end, const char* reason);  // how the flight ended itself
@@ -143,22 +162,29 @@ private:
     Vec3 inertia_delta_;           // likewise for the inertias
     GroundContact contact_;
     GearCommand gear_;
+    GearFrame gear_frame_;        // prepared from gear_frame_for_ and gear_frame_cg_
+    GearCommand gear_frame_for_;
+    Vec3 gear_frame_cg_;
+    bool gear_frame_known_ = false;
     Vec3 wind_world_mps_;
     Vec3 last_vel_world_;
     Vec3 last_rate_;
     // Derived from the state after each frame and used again by the next frame's intake
     // (again from the state itself when a test has moved the aircraft).
     Air air_{};
+    Mat3 att_matrix_;  // the attitude as a matrix, for the rotations of the intake
     Euler euler_;
     Vec3 airflow_body_mps_;
     double tas_mps_ = 0.0, aoa_rad_ = 0.0, beta_rad_ = 0.0;
     bool derived_stale_ = true;
     Loads ground_loads_;
+    SuspensionRecord suspension_[kLegCount] = {};  // what the intake hands over per leg
     double contact_reach_m_ = 0.0;  // no tyre is farther than this from the centre of gravity
+    double airframe_reach_m_ = 0.0;  // nor any of kAirframePoints
+    bool contact_in_use_ = true;     // contact_ and ground_loads_ may hold something
 
     // Read-back of the frame: loads about the centre of gravity, and the plug-in's totals.
     Loads plugin_loads_;
-    Vec3 plugin_force_sum_;
     Vec3 plugin_moment_;
     int force_count_ = 0;
     double fuel_kg_ = 0.0;
@@ -169,6 +195,11 @@ private:
     Autopilot autopilot_;
     PilotControls controls_;
     PilotControls sent_;
+    struct AxisStep {           // an axis's value (its bits) and its step, as last worked out
+        bool known = false;
+        std::uint64_t bits = 0;
+        double step = 0.0;
+    } axis_steps_[5];
     struct ActiveInput {
         bool on = false;
         InputShape shape;
@@ -185,10 +216,16 @@ private:
     SentCommand sent_commands_[kMaxSentCommands];
     int sent_command_count_ = 0;
 
-    Sample sample_{};
+    // The record is filled in two parts (ObserveFrame, CompleteSample); what the host reads
+    // from the plug-in for it alone (the parameters and the gear's when the gear had no
+    // work) is read when the record is completed, before the plug-in is called again.
+    mutable Sample sample_{};
+    mutable bool sample_complete_ = false;
+    mutable bool sample_parameters_read_ = false;
+    bool gear_read_ = false;  // gear_ holds this frame's parameters
     double course_cos_ = 1.0, course_sin_ = 0.0;  // of the runway's course
-    std::uint8_t shown_flags_[kestrum::kFlagCount] = {};  // what sample_.flags shows
-    bool flags_shown_ = false;
+    mutable std::uint8_t shown_flags_[kestrum::kFlagCount] = {};  // what sample_.flags shows
+    mutable bool flags_shown_ = false;
     FlightFigures figures_;
     FlightEvent events_[kMaxEvents];
     int event_count_ = 0;

@@ -306,10 +306,9 @@ int main(int argc, char** argv) {
     csv.Write(flight.sample());
     int row_frame = 0;  // the frame of the latest row
     while (flight.Step()) {
-        const Sample& s = flight.sample();
         check.Observe(flight);
         if (flight.frame() % row_frames == 0) {
-            csv.Write(s);
+            csv.Write(flight.sample());
             row_frame = flight.frame();
         }
         if (g_signal != 0) {
@@ -320,6 +319,7 @@ int main(int argc, char** argv) {
         if (show_progress && (flight.frame() & 1023) == 0) {
             const Clock::time_point now = Clock::now();
             if (now - last_progress > std::chrono::milliseconds(250)) {
+                const Sample& s = flight.sample();
                 std::fprintf(stderr, "\r  %7.1f / %.0f s  %6.0f ft  %4.0f kt  N %5.1f %%  ",
                              s.time_s, scenario.duration_s, s.altitude_ft, s.ias_kt, s.n_pct);
                 last_progress = now;

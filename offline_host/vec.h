@@ -84,16 +84,28 @@ inline Quat FromEuler(Euler e) {
            AxisAngle({1, 0, 0}, e.roll_rad);
 }
 
-inline Euler ToEuler(Quat q) {
-    const Vec3 nose = Rotate(q, {1, 0, 0});
-    const Vec3 up = Rotate(q, {0, 1, 0});
-    const Vec3 right = Rotate(q, {0, 0, 1});
+// std::atan2 through the library's arctangent of the quotient, at about half the cost:
+// within a unit or two in the last place of it (the quotient's rounding, and a half turn
+// added in the left half-plane); the axes and zeros as std::atan2 has them.
+inline double Atan2(double y, double x) {
+    constexpr double kHalfTurn = 3.14159265358979323846;
+    const double q = y / x;
+    if (x > 0.0 && q == q) return std::atan(q);
+    if (x < 0.0 && q == q) return std::signbit(y) ? std::atan(q) - kHalfTurn
+                                                  : std::atan(q) + kHalfTurn;
+    return std::atan2(y, x);  // on the vertical axis, both infinite, or not a number
+}
+
+// From the attitude's matrix, whose columns are the nose, up and right axes in the world.
+inline Euler ToEuler(const Mat3& r) {
+    const Vec3 nose = r.x, up = r.y, right = r.z;
     Euler e;
     e.pitch_rad = std::asin(kestrum::Fmax(-1.0, kestrum::Fmin(1.0, nose.y)));
-    e.yaw_rad = std::atan2(-nose.z, nose.x);
-    e.roll_rad = std::atan2(-right.y, up.y);
+    e.yaw_rad = Atan2(-nose.z, nose.x);
+    e.roll_rad = Atan2(-right.y, up.y);
     return e;
 }
+inline Euler ToEuler(Quat q) { return ToEuler(ToMatrix(q)); }
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegPerRad = 180.0 / kPi;
@@ -104,11 +116,31 @@ constexpr double kGravity = 9.80665;
 // The plug-in's clamp: the C library's fmin and fmax, inline where no NaN is involved.
 inline double Clamp(double x, double lo, double hi) { return kestrum::Clamp(x, lo, hi); }
 
+// std::fmod(a, 360): within a turn or two of 0 .. 360 by one exact subtraction (Sterbenz),
+// which is what the library's remainder comes to there, sign of zero included.
+inline double Mod360(double a) {
+    if (a > -360.0 && a < 360.0) return a;
+    if (a >= 360.0 && a < 720.0) return a - 360.0;
+    if (a >= 720.0 && a < 1080.0) return a - 720.0;
+    return std::fmod(a, 360.0);
+}
+
 // Angle difference wrapped to -180 .. 180 degrees.
 inline double WrapDeg(double a) {
-    a = std::fmod(a + 180.0, 360.0);
+    a = Mod360(a + 180.0);
     if (a < 0.0) a += 360.0;
     return a - 180.0;
+}
+
+// std::round (halves away from zero) without the library call: the part towards zero,
+// a step away where the exact remainder reaches a half, the sign of zero kept.
+inline double RoundHalfAway(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0)) return std::round(x);  // 2^52, or not a number
+    double r = static_cast<double>(static_cast<long long>(x));
+    const double rest = x - r;
+    if (rest >= 0.5) r += 1.0;
+    else if (rest <= -0.5) r -= 1.0;
+    return std::copysign(r, x);
 }
 
 }  // namespace offline

@@ -54,9 +54,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "offline_frames: the flight ended after %ld frames\n", i);
             return 1;
         }
-        const offline::Sample& s = flight.sample();
-        if (series && s.time_s >= next_sample_s - 1e-9) {
-            csv.Write(s);
+        if (series && flight.time_s() >= next_sample_s - 1e-9) {
+            csv.Write(flight.sample());
             next_sample_s += scenario.sample_s;
         }
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -548,3 +549,77 @@ TEST_F(FlightTest, TheSameFlightTwiceEndsBitForBitTheSame) {
 }
 
 }  // namespace
+
+// The flight works out each frame only the part of its record that the frame reads itself
+// and fills in the rest when the record is asked for. Read at every frame or only at the
+// time series' rows, the rows must be the same to the last bit: filling in the record must
+// neither change the flight nor miss what a step waiting for a channel, the glide path or
+// a trim reads.
+TEST_F(FlightTest, TheRecordIsTheSameWhetherReadEveryFrameOrOnlyAtTheRows) {
+    struct Case {
+        const char* scenario;
+        double seconds;  // long enough for the steps named
+    } const cases[] = {
+        {"takeoff", 70.0},  // steps waiting for the height; gear and flaps up in the air
+        // The glide path with no step waiting for a channel.
+        {"\nstart air\nalong_m -8000\nheight_ft 1500\nspeed_kt 180\npitch_deg 4\n"
+         "duration_s 100\nat 0 hold track\nafter 0 hold speed 135\nafter 0 gear down\n"
+         "after 0 flaps 1\nwhen along_m > -8800 hold glidepath 3\n",
+         80.0},
+        {"level", 50.0},    // three trims, each flown hands off
+    };
+    constexpr int kRowFrames = 20;
+    for (const Case& c : cases) {
+        auto fly = [&](bool every_frame) {
+            std::vector<Sample> rows;
+            Fly(c.scenario);
+            rows.push_back(s());
+            const int frames = static_cast<int>(std::lround(c.seconds / flight->dt()));
+            for (int i = 1; i <= frames && flight->Step(); ++i) {
+                if (every_frame) s();
+                if (i % kRowFrames == 0) rows.push_back(s());
+            }
+            return rows;
+        };
+        const std::vector<Sample> every = fly(true);
+        const std::vector<Sample> rows = fly(false);
+        ASSERT_EQ(every.size(), rows.size()) << c.scenario;
+        int differing = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (int i = 0; i < kChannelCount; ++i) {
+                const double a = every[r].*kChannels[i].value, b = rows[r].*kChannels[i].value;
+                if (std::memcmp(&a, &b, sizeof a) != 0 && differing++ < 5)
+                    ADD_FAILURE() << c.scenario << "\nat " << every[r].time_s << " s, "
+                                  << kChannels[i].name << ": " << a << " and " << b;
+            }
+            EXPECT_STREQ(every[r].flags, rows[r].flags) << c.scenario << " row " << r;
+        }
+        std::printf("%s, %.0f s: %zu rows, %d values differ\n",
+                    std::strchr(c.scenario, '\n') ? "glide path" : c.scenario, c.seconds,
+                    rows.size(), differing);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// What changes the state between frames (a test's push, the trim) finds the record of the
+// frame as it was.
+TEST_F(FlightTest, APushBetweenFramesLeavesTheFramesRecordAsItWas) {
+    auto fly = [&](bool push) {
+        Fly(kCruise);
+        Run(2.0);
+        if (push) {
+            BodyState& b = flight->mutable_body();
+            b.vel_mps.y += 30.0;
+            b.rate_rps.z += 0.5;
+            flight->controls().pitch += 0.5;
+        }
+        return s();
+    };
+    const Sample calm = fly(false);
+    const Sample pushed = fly(true);
+    for (int i = 0; i < kChannelCount; ++i) {
+        const double a = calm.*kChannels[i].value, b = pushed.*kChannels[i].value;
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << kChannels[i].name << ": " << a
+                                                    << " and " << b;
+    }
+}

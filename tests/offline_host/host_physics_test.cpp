@@ -1,7 +1,11 @@
 // The offline host's own physics, without the plug-in: the rigid body, its axes and Euler
 // angles as the host hands them over, the atmosphere and the struts and tyres.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,13 +22,20 @@ constexpr double kDt = 0.006;
 Loads NoLoads(const BodyState&) { return Loads{}; }
 
 TEST(RigidBody, FallsFreelyExactlyUnderGravity) {
-    BodyState s;
     MassProps m;
     m.mass_kg = 5000.0;
-    for (int i = 0; i < 1000; ++i) IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
-    const double t = 1000 * kDt;
-    EXPECT_NEAR(s.vel_mps.y, -kGravity * t, 1e-9);
-    EXPECT_NEAR(s.pos_m.y, -0.5 * kGravity * t * t, 1e-9);
+    for (const bool held : {false, true}) {
+        BodyState s;
+        for (int i = 0; i < 1000; ++i) {
+            if (held)
+                IntegrateFrame(s, m, Loads{}, kDt);
+            else
+                IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
+        }
+        const double t = 1000 * kDt;
+        EXPECT_NEAR(s.vel_mps.y, -kGravity * t, 1e-9) << held;
+        EXPECT_NEAR(s.pos_m.y, -0.5 * kGravity * t * t, 1e-9) << held;
+    }
 }
 
 TEST(RigidBody, TorqueFreeTumbleKeepsAngularMomentumAndEnergy) {
@@ -45,17 +56,62 @@ TEST(RigidBody, TorqueFreeTumbleKeepsAngularMomentumAndEnergy) {
     };
     const Vec3 h0 = momentum();
     const double e0 = energy();
-    double max_rate_change = 0.0;
-    for (int i = 0; i < 10000; ++i) {
-        IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
-        max_rate_change = std::fmax(max_rate_change, std::fabs(s.rate_rps.y - 1.0));
+    const BodyState start = s;
+    // Both forms of the frame: stage loads evaluated at every stage, and every load held
+    // (the flight's).
+    for (const bool held : {false, true}) {
+        s = start;
+        double max_rate_change = 0.0;
+        for (int i = 0; i < 10000; ++i) {
+            if (held)
+                IntegrateFrame(s, m, Loads{}, kDt);
+            else
+                IntegrateFrame(s, m, Loads{}, NoLoads, kDt);
+            max_rate_change = std::fmax(max_rate_change, std::fabs(s.rate_rps.y - 1.0));
+        }
+        const Vec3 h = momentum();
+        std::printf("after 60 s of tumbling (%s): momentum error %.2e, energy error %.2e\n",
+                    held ? "loads held" : "stage loads", Norm(h - h0) / Norm(h0),
+                    std::fabs(energy() - e0) / e0);
+        EXPECT_GT(max_rate_change, 0.5);  // it really tumbled
+        EXPECT_LT(Norm(h - h0) / Norm(h0), 1e-6);
+        EXPECT_LT(std::fabs(energy() - e0) / e0, 1e-6);
     }
-    const Vec3 h = momentum();
-    std::printf("after 60 s of tumbling: momentum error %.2e, energy error %.2e\n",
-                Norm(h - h0) / Norm(h0), std::fabs(energy() - e0) / e0);
-    EXPECT_GT(max_rate_change, 0.5);  // it really tumbled
-    EXPECT_LT(Norm(h - h0) / Norm(h0), 1e-6);
-    EXPECT_LT(std::fabs(energy() - e0) / e0, 1e-6);
+}
+
+// With every load held, the frame turns the body by the same four stages and moves it with
+// the force turned once, halfway through the frame: the attitude and the rates are those
+// of the four stages to the bit, and the velocity and the position stay within a small
+// fraction of theirs through a minute of hard tumbling under a body-fixed force.
+TEST(RigidBody, HeldLoadsMoveTheBodyAsTheFourStagesDo) {
+    BodyState stages;
+    stages.rate_rps = {0.3, 0.2, 1.0};
+    stages.vel_mps = {120.0, 0.0, 0.0};
+    BodyState held = stages;
+    MassProps m;
+    m.mass_kg = 10000.0;
+    m.inertia_kgm2 = {10247.0, 28268.8, 30032.72};
+    Loads l;
+    l.force_n = {5000.0, 100000.0, 2000.0};
+    l.moment_nm = {100.0, 500.0, -2000.0};
+    for (int i = 0; i < 10000; ++i) {
+        IntegrateFrame(stages, m, l, NoLoads, kDt);
+        IntegrateFrame(held, m, l, kDt);
+    }
+    const double dv = Norm(held.vel_mps - stages.vel_mps), dx = Norm(held.pos_m - stages.pos_m);
+    std::printf("after 60 s: rates %.2f rad/s, speed %.1f m/s; velocity %.2e m/s and position "
+                "%.2e m from the four stages'\n",
+                Norm(stages.rate_rps), Norm(stages.vel_mps), dv, dx);
+    EXPECT_GT(Norm(stages.rate_rps), 2.0);  // it really tumbled
+    EXPECT_EQ(held.att.w, stages.att.w);
+    EXPECT_EQ(held.att.x, stages.att.x);
+    EXPECT_EQ(held.att.y, stages.att.y);
+    EXPECT_EQ(held.att.z, stages.att.z);
+    EXPECT_EQ(held.rate_rps.x, stages.rate_rps.x);
+    EXPECT_EQ(held.rate_rps.y, stages.rate_rps.y);
+    EXPECT_EQ(held.rate_rps.z, stages.rate_rps.z);
+    EXPECT_LT(dv, 1e-6 * Norm(stages.vel_mps));
+    EXPECT_LT(dx, 1e-6 * Norm(stages.pos_m));
 }
 
 TEST(RigidBody, MomentsTurnTheAircraftTheHostsWay) {
@@ -111,6 +167,80 @@ TEST(Euler, RoundTripsAndYawTurnsTheNoseLeft) {
     EXPECT_LT(nose.z, 0.0);  // towards -z, the left
     const Vec3 right = Rotate(FromEuler({0.0, 0.0, 0.5}), {0, 0, 1});
     EXPECT_LT(right.y, 0.0);  // a positive roll lowers the right wing
+}
+
+// The frame's inline forms of the library's remainder and rounding give the library's
+// results to the last bit (sign of zero included), at the edges of their short cuts and
+// beyond them.
+TEST(Angles, InlineRemainderAndRoundingAreTheLibrarys) {
+    auto bits = [](double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    auto wrap_by_library = [](double a) {
+        a = std::fmod(a + 180.0, 360.0);
+        if (a < 0.0) a += 360.0;
+        return a - 180.0;
+    };
+    std::vector<double> xs = {0.0,    -0.0,   180.0,  -180.0, 359.99999999999994, 360.0,
+                              -360.0, 540.0,  720.0,  900.0,  1080.0,  1440.0, -720.0,
+                              0.5,    -0.5,   2.5,    -2.5,   0.49999999999999994,
+                              -0.49999999999999994, 4503599627370495.5, 4503599627370496.0,
+                              1e300,  -1e300, 5e-324, -5e-324, INFINITY, -INFINITY, NAN};
+    const std::size_t edges = xs.size();
+    for (std::size_t i = 0; i < edges; ++i) {
+        xs.push_back(std::nextafter(xs[i], INFINITY));
+        xs.push_back(std::nextafter(xs[i], -INFINITY));
+    }
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 100000; ++i) {  // a plain generator: the same values everywhere
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double u = static_cast<double>(seed >> 11) / 9007199254740992.0;  // 0 .. 1
+        xs.push_back(4000.0 * u - 2000.0);
+        xs.push_back(std::round(xs.back()) + 0.5);
+    }
+    int differing = 0;
+    for (const double x : xs) {
+        const bool same = bits(Mod360(x)) == bits(std::fmod(x, 360.0)) &&
+                          bits(WrapDeg(x)) == bits(wrap_by_library(x)) &&
+                          bits(RoundHalfAway(x)) == bits(std::round(x));
+        if (!same && differing++ < 5) ADD_FAILURE() << "differs at " << x;
+    }
+    std::printf("%zu values: %d results differ from the library's\n", xs.size(), differing);
+    EXPECT_EQ(differing, 0);
+}
+
+// The frame's arctangent of two values is std::atan2 to within a unit in the last place
+// in every quadrant and over many magnitudes, and exactly it on the axes, at zeros of
+// either sign, at infinities and for what is not a number.
+TEST(Angles, Atan2IsTheLibrarysWithinAUnitInTheLastPlace) {
+    auto ordered = [](double v) {
+        std::int64_t i;
+        std::memcpy(&i, &v, sizeof i);
+        return i < 0 ? INT64_MIN - i : i;
+    };
+    const double specials[] = {0.0, -0.0, 1.0, -1.0, 1e-310, -1e-310, INFINITY, -INFINITY};
+    for (const double y : specials)
+        for (const double x : specials)
+            EXPECT_EQ(ordered(Atan2(y, x)), ordered(std::atan2(y, x))) << y << ", " << x;
+    EXPECT_TRUE(std::isnan(Atan2(NAN, 1.0)));
+    EXPECT_TRUE(std::isnan(Atan2(1.0, NAN)));
+    std::uint64_t seed = 777;
+    auto next = [&seed] {  // -1 .. 1
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 4503599627370496.0 - 1.0;
+    };
+    std::int64_t worst = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double y = next() * std::pow(10.0, 20.0 * next());
+        const double x = next() * std::pow(10.0, 20.0 * next());
+        const std::int64_t d = ordered(Atan2(y, x)) - ordered(std::atan2(y, x));
+        worst = std::max(worst, d < 0 ? -d : d);
+    }
+    std::printf("largest difference from std::atan2: %lld units in the last place\n",
+                static_cast<long long>(worst));
+    EXPECT_LE(worst, 1);
 }
 
 TEST(Atmosphere, StandardValues) {
