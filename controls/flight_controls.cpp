@@ -64,7 +64,9 @@ void UpdateRoll(RollChannel& ch, double dt, bool primary_hydraulics, bool gear_u
     const double k = gear_up ? kRollTrimGainGearUp : kRollTrimGainGearDown;
     const double limit = gear_up ? kAileronGearUpLimitDeg : kAileronMaxDeg;
     ch.combined_command = Clamp(ch.trim * k + ch.input, -1.0, 1.0);
-    ch.command_deg = Clamp(-ch.combined_command * limit, -limit, limit);
+    // The combined command is inside -1 .. 1 (never NaN), so its product with the limit is
+    // inside -limit .. limit already: held there, it would come back bit for bit.
+    ch.command_deg = -ch.combined_command * limit;
     ControlSurfaces& s = *ch.surfaces;
     if (primary_hydraulics) {
         ch.aileron.target = ch.command_deg;

@@ -31,7 +31,8 @@ struct PitchChannel {
     const FlightState* state;
     ControlSurfaces* surfaces;
     void* indication_handle = nullptr;  // "ControlInd_PITCH"
-    RateLimiter stabilator = MakeRateLimiter(60.0, -6.6, 15.0);  // degrees
+    struct Travel { static constexpr double rate = 60.0, lower = -6.6, upper = 15.0; };
+    FixedRateLimiter<Travel> stabilator;  // degrees
     double trim_deg = 0.0;         // -3 .. 8, bounded by the trim commands
     double trim_step = 0.02;       // degrees per trim command
     double command_deg = 0.0;
@@ -46,7 +47,8 @@ struct RollChannel {
     const FlightState* state;
     ControlSurfaces* surfaces;
     void* indication_handle = nullptr;  // "ControlInd_ROLL"
-    RateLimiter aileron = MakeRateLimiter(60.0, -15.5, 15.5);  // degrees
+    struct Travel { static constexpr double rate = 60.0, lower = -15.5, upper = 15.5; };
+    FixedRateLimiter<Travel> aileron;  // degrees
     double trim = 0.0;             // -1 .. 1, bounded by the trim commands
     double trim_step = 0.002;
     double combined_command = 0.0; // -1 .. 1
@@ -68,7 +70,8 @@ struct YawChannel {
     double washout_i = 0.0;
     double rudder_trim = 0.0;         // -1 .. 1
     float rudder_trim_switch = 0.0f;  // trim rate command
-    RateLimiter rudder = MakeRateLimiter(120.0, -30.0, 30.0);  // degrees
+    struct Travel { static constexpr double rate = 120.0, lower = -30.0, upper = 30.0; };
+    FixedRateLimiter<Travel> rudder;  // degrees
     // The yaw input itself lives in G_Params so that other modules see it.
 
     YawChannel(const FlightState& s, ControlSurfaces& c);
@@ -78,7 +81,8 @@ struct SpeedBrake {
     HostServices host;
     HostCalls calls{host};
     ControlSurfaces* surfaces;
-    RateLimiter actuator = MakeRateLimiter(25.0, 0.0, 60.0);  // degrees
+    struct Travel { static constexpr double rate = 25.0, lower = 0.0, upper = 60.0; };
+    FixedRateLimiter<Travel> actuator;  // degrees
     double switch_position = -1.0;  // 1 extend, 0 hold, -1 retract
     double held_target = 0.0;
     double full_extension = 60.0;
@@ -90,11 +94,13 @@ struct Flaps {
     HostServices host;
     HostCalls calls{host};
     ControlSurfaces* surfaces;
-    RateLimiter flap_actuator = MakeRateLimiter(9.0, 0.0, 50.0);  // degrees
+    struct FlapTravel { static constexpr double rate = 9.0, lower = 0.0, upper = 50.0; };
+    FixedRateLimiter<FlapTravel> flap_actuator;  // degrees
     float mode = 1.0f;          // 1 normal, 0 emergency
     double lever_scale = 50.0;  // degrees per unit of lever
     double flap_target = 0.0;
-    RateLimiter slat_actuator = MakeRateLimiter(12.0, 0.0, 25.0);  // degrees
+    struct SlatTravel { static constexpr double rate = 12.0, lower = 0.0, upper = 25.0; };
+    FixedRateLimiter<SlatTravel> slat_actuator;  // degrees
     double slat_target = 0.0;
     float lever = 0.0f;         // 0 .. 1
 

@@ -25,7 +25,8 @@ constexpr int kSlatArgB = outside_arg::kSlatsB;
 
 
 // Position over the actuator's upper bound; an actuator without travel reads 0.
-double Normalised(const RateLimiter& r) { return r.upper != 0.0 ? r.current / r.upper : 0.0; }
+template <typename Limiter>
+double Normalised(const Limiter& r) { return r.upper != 0.0 ? r.current / r.upper : 0.0; }
 
 std::uint8_t Flag(bool on) { return on ? 1 : 0; }
 
@@ -33,7 +34,7 @@ std::uint8_t Flag(bool on) { return on ? 1 : 0; }
 
 void UpdateSpeedBrake(SpeedBrake& sb, Global_Params& g, double dt, bool utility_hydraulics,
                       double eas_kt) {
-    RateLimiter& act = sb.actuator;
+    auto& act = sb.actuator;
     const double sw = sb.switch_position;
     if (sw == 1.0) {
         sb.held_target = sb.full_extension;

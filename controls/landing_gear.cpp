@@ -32,8 +32,8 @@ std::uint8_t Flag(bool on) { return on ? 1 : 0; }
 
 bool InTransit(double position) { return position > 0.0 && position < 1.0; }
 
-void MoveLegs(LandingGear& gear, bool utility_hydraulics) {
-    if (!gear.AnyStrutCompressed() && utility_hydraulics && gear.emergency_handle == 0.0) {
+void MoveLegs(LandingGear& gear, bool on_ground, bool utility_hydraulics) {
+    if (!on_ground && utility_hydraulics && gear.emergency_handle == 0.0) {
         // Normal operation drives the common position; the legs follow it, so after an
         // emergency extension they snap back to it.
         gear.common_position = MoveToward(gear.common_position, gear.gear_handle,
@@ -77,11 +77,11 @@ LandingGear::LandingGear() : host(BindHostServices()) {
     wheels_warn_handle = RequestHandle(host, "WheelsWarnOn");
 }
 
-void UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
+bool UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
                        bool utility_hydraulics) {
     const bool on_ground = gear.AnyStrutCompressed();
 
-    MoveLegs(gear, utility_hydraulics);
+    MoveLegs(gear, on_ground, utility_hydraulics);
     g.nose_leg = gear.nose.position;
     g.left_leg = gear.left.position;
     g.right_leg = gear.right.position;
@@ -127,6 +127,7 @@ void UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
                             gear.right.position == 1.0);
     g.flags[kFlagParkingBrakeRunning] =
         Flag(gear.parking_brake && g.engine_speed >= kParkingBrakeEnginePct);
+    return on_ground;
 }
 
 void LandingGear::Start(double leg_position) {

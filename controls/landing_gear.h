@@ -29,7 +29,8 @@ struct LandingGear {
     float flag45_switch = 0.0f;
     double emergency_handle = 0.0;
     bool parking_brake = false;
-    RateLimiter launch_bar = MakeRateLimiter(1.0, 0.0, 1.0);
+    struct LaunchBarTravel { static constexpr double rate = 1.0, lower = 0.0, upper = 1.0; };
+    FixedRateLimiter<LaunchBarTravel> launch_bar;
     double launch_bar_position = 0.0;   // copy after each update
     GearLeg nose, left, right;
     void* adjusted_altitude_handle = nullptr;  // "ADJUSTED_ALTITUDE"
@@ -57,8 +58,9 @@ struct Global_Params;
 // One gear update: leg motion, steering, brakes, launch bar, wheels warning and the gear
 // flags. Only with utility hydraulics do the legs move normally, the nose wheel turn and
 // the launch bar lower. Reads hydraulic pressure 3, the yaw input and the engine speed from
-// `g`; writes the leg positions, weight on wheels and the gear flags there.
-void UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
+// `g`; writes the leg positions, weight on wheels and the gear flags there. Answers
+// AnyStrutCompressed() as it was for this update (only the suspension feedback changes it).
+bool UpdateLandingGear(LandingGear& gear, Global_Params& g, double dt,
                        bool utility_hydraulics);
 
 }  // namespace kestrum

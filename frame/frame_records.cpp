@@ -32,7 +32,7 @@ void BurnFuel(FuelRecord& fuel, Global_Params& g, double fuel_flow_kgps, double 
 }
 
 void UpdateCanopy(DamageCanopy& dc, Global_Params& g, double dt) {
-    RateLimiter& canopy = dc.canopy;
+    auto& canopy = dc.canopy;
     canopy.target = dc.canopy_switch ? canopy.upper : canopy.lower;
     canopy.update(dt);
     g.flags[kFlagCanopyOpen] = canopy.current > 0.0 ? 1 : 0;

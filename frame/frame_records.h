@@ -24,7 +24,8 @@ constexpr int kDamageElements = 336;
 struct DamageCanopy {
     double damage[kDamageElements] = {};
     std::uint8_t immortal = 0;
-    RateLimiter canopy = MakeRateLimiter(0.5, 0.0, 0.9);
+    struct CanopyTravel { static constexpr double rate = 0.5, lower = 0.0, upper = 0.9; };
+    FixedRateLimiter<CanopyTravel> canopy;
     std::uint8_t canopy_switch = 0;
 
     double CanopyPosition() const { return canopy.current; }
@@ -33,7 +34,8 @@ struct DamageCanopy {
 };
 
 struct Positioner {
-    RateLimiter actuator = MakeRateLimiter(1.0, 0.0, 1.0);
+    struct Travel { static constexpr double rate = 1.0, lower = 0.0, upper = 1.0; };
+    FixedRateLimiter<Travel> actuator;
     double position = 0.0;  // copy of the actuator after each update
     std::uint8_t positioner_switch = 0;
     // A start: retracted, switch off.

@@ -9,7 +9,10 @@
 
 namespace kestrum {
 
-void SimulateStep(Aircraft& a, double dt) {
+// Flattened: every item's update is built into the step itself (with the link-time
+// optimisation across the folders), so no item pays a call, its saved registers and its
+// arguments; the order of the operations, and so every result, stays as written.
+__attribute__((flatten)) void SimulateStep(Aircraft& a, double dt) {
     Global_Params& g = G_Params;
 
     // 1-2. Multiplayer role and input synchronisation.
@@ -41,7 +44,7 @@ void SimulateStep(Aircraft& a, double dt) {
     // 15. Exterior lights, warning lights, landing gear.
     UpdateExteriorLights(a.lights, dt, g.nose_leg);
     UpdateWarningLights(a.warnings, g, dt);
-    UpdateLandingGear(a.gear, g, dt, UtilityHydraulics(g));
+    const bool on_ground = UpdateLandingGear(a.gear, g, dt, UtilityHydraulics(g));
     // 16. Positioner.
     UpdatePositioner(a.positioner, g, dt, UtilityHydraulics(g));
     // 17. Flight controls, speed brake, flaps and slats.
@@ -49,7 +52,7 @@ void SimulateStep(Aircraft& a, double dt) {
                          EmergencyHydraulics(g), a.air.eas_kt);
     // 18. Aerodynamic coefficients and forces.
     const AeroAngles angles{g.aoa_deg, g.aoa_rad, g.aoa_units};
-    UpdateAeroCoefficients(a.aero, a.controls.state, angles, a.gear.AnyStrutCompressed());
+    UpdateAeroCoefficients(a.aero, a.controls.state, angles, on_ground);
     BuildAeroForces(a.aero, a.controls.surfaces, a.controls.state, angles,
                     GearLegPositions{g.nose_leg, g.left_leg, g.right_leg}, dt);
     // 19. CCIP.

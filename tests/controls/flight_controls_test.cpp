@@ -2,6 +2,7 @@
 // roll authority with the gear up and down, the yaw damper and rudder trim, actuator rates
 // and the primary-hydraulics gate.
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,34 @@ TEST_F(Controls, RollAuthorityWithTheGearUpAndDown) {
     }
     // The gear-up test reads the landing-gear record, not the copies in G_Params.
     EXPECT_EQ(g.nose_leg, 0.0);
+}
+
+// Whatever reaches the roll channel (infinite, NaN, huge, a zero of either sign), the
+// aileron command stays inside the limit of the gear position and is exactly the clamped
+// combined command times the limit, with the sign of zero that product has.
+TEST_F(Controls, AileronCommandStaysInsideItsLimitForAnyInput) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 1e300, -1e300, inf, -inf, nan, 0.9999999999};
+    for (const double leg : {0.0, 1.0}) {
+        const double limit = leg == 0.0 ? 12.5 : 15.5;
+        gear.nose.position = gear.left.position = gear.right.position = leg;
+        for (const double input : values) {
+            for (const double trim : values) {
+                SCOPED_TRACE(testing::Message() << "leg " << leg << " input " << input
+                                                << " trim " << trim);
+                c.roll.input = input;
+                c.roll.trim = trim;
+                Update();
+                const double combined = c.roll.combined_command;
+                ASSERT_TRUE(combined >= -1.0 && combined <= 1.0);
+                const double cmd = c.roll.command_deg;
+                ASSERT_TRUE(cmd >= -limit && cmd <= limit) << cmd;
+                EXPECT_EQ(cmd, -combined * limit);
+                EXPECT_EQ(std::signbit(cmd), std::signbit(-combined * limit));
+            }
+        }
+    }
 }
 
 TEST_F(Controls, WashoutPassesAStepOfYawRateAndDecaysASteadyOne) {

@@ -1,12 +1,15 @@
 #include "numeric/rate_limiter.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using kestrum::FixedRateLimiter;
 using kestrum::MakeRateLimiter;
 using kestrum::RateLimiter;
 
@@ -79,6 +82,48 @@ TEST(RateLimiter, AnUnorderedDistanceTakesTheTargetAndTheClampMapsNanToTheLowerB
     r.target = std::nan("");
     r.update(0.1);
     EXPECT_EQ(r.current, 0.0);
+}
+
+// The aircraft's limiters with their travel fixed at build time follow the same values to
+// the bit as the general one built from the same numbers: targets on both sides, on the
+// bounds, signed zeros, infinities and NaN, frame times of 0, negative and large; held when
+// inactive.
+struct NegativeTravel { static constexpr double rate = 60.0, lower = -6.6, upper = 15.0; };
+struct ZeroBasedTravel { static constexpr double rate = 9.0, lower = 0.0, upper = 50.0; };
+
+std::uint64_t Bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+template <typename Travel>
+void ExpectSameAsGeneral() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double targets[] = {0.0, -0.0, 1.0, -1.0, Travel::lower, Travel::upper, 100.0, -100.0,
+                              1e-300, -1e-300, inf, -inf, std::nan(""), 7.25, -3.3};
+    const double steps[] = {0.0, 0.001, 0.0125, 0.1, 1.0, 10.0, -0.05};
+    RateLimiter general = MakeRateLimiter(Travel::rate, Travel::lower, Travel::upper);
+    FixedRateLimiter<Travel> fixed;
+    int n = 0;
+    for (double dt : steps) {
+        for (double target : targets) {
+            general.target = fixed.target = target;
+            const bool hold = (++n % 11) == 0;
+            general.active = fixed.active = hold ? 0 : 1;
+            general.update(dt);
+            fixed.update(dt);
+            ASSERT_EQ(Bits(fixed.current), Bits(general.current)) << dt << " " << target;
+        }
+        // From a resting value that is exactly -0 as well.
+        general.current = fixed.current = -0.0;
+    }
+    EXPECT_EQ(fixed.active, 1) << "the last case is not held";
+}
+
+TEST(FixedRateLimiter, FollowsTheGeneralLimiterToTheBit) {
+    ExpectSameAsGeneral<NegativeTravel>();
+    ExpectSameAsGeneral<ZeroBasedTravel>();
 }
 
 }  // namespace
