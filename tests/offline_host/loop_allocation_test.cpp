@@ -1,0 +1,70 @@
+// Once a flight has started, the offline host's loop (the frame, the record at each row and
+// the time series' rows) allocates nothing: the benchmark's two flights, as the program
+// flies them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "bench/bench_scenarios.h"
+#include "offline_host/flight.h"
+#include "offline_host/report.h"
+
+namespace {
+long g_allocations = 0;
+}
+
+// Every operator new in the process, the plug-in's included, comes through here.
+void* operator new(std::size_t size) {
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* scenario;
+};
+
+TEST(OfflineHostLoop, AllocatesNothingPerFrameAfterTheStart) {
+    for (const Case c : {Case{"cruise", bench::kCruise}, Case{"ground roll", bench::kGroundRoll}}) {
+        SCOPED_TRACE(c.name);
+        offline::Scenario scenario;
+        offline::ParseError err;
+        offline::AircraftDefinition aircraft;
+        ASSERT_TRUE(offline::ParseScenarioText(c.scenario, "bench", scenario, err))
+            << err.Text();
+        ASSERT_TRUE(offline::LoadAircraftDefinition(OFFLINE_HOST_DATA_DIR "/kestrum.aircraft",
+                                                    aircraft, err))
+            << err.Text();
+        offline::TimeSeries csv;
+        std::string error;
+        ASSERT_TRUE(csv.Open("/dev/null", "", error)) << error;
+        offline::Flight flight;
+        ASSERT_TRUE(flight.Start(scenario, aircraft, offline::DefaultPluginPath(), error))
+            << error;
+        // A row every 20 frames, as at the default sample period.
+        auto fly = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                ASSERT_TRUE(flight.Step());
+                if (i % 20 == 0) csv.Write(flight.sample());
+            }
+        };
+        fly(100);
+        const long warm = g_allocations;
+        fly(600);
+        EXPECT_EQ(g_allocations - warm, 0);
+        EXPECT_GT(flight.time_s(), 4.0);
+        EXPECT_TRUE(csv.Close());
+    }
+}
+
+}  // namespace
