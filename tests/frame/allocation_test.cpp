@@ -1,25 +1,8 @@
 // Once its lists have grown, the plug-in allocates nothing per step or per command.
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "tests/support/counting_new.h"
 #include "tests/support/plugin.h"
-
-namespace {
-long g_allocations = 0;
-}
-
-// Every operator new in the process, the plug-in's included, comes through here.
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -42,16 +25,16 @@ void Frame(const kt::Plugin& p, int i, std::vector<float>& args) {
 }
 
 TEST(Allocations, NonePerStepAfterWarmUp) {
-    const long before_load = g_allocations;
+    const long before_load = kt::Allocations();
     kt::Plugin plugin;
-    EXPECT_GT(g_allocations, before_load);  // the counter sees the plug-in's own storage
+    EXPECT_GT(kt::Allocations(), before_load);  // the counter sees the plug-in's own storage
     plugin.fm().hot_start();
     plugin.fm().set_plugin_data_install_path("x");
     std::vector<float> args(2048, 0.0f);
     for (int i = 0; i < 50; ++i) Frame(plugin, i, args);
-    const long warm = g_allocations;
+    const long warm = kt::Allocations();
     for (int i = 0; i < 300; ++i) Frame(plugin, i, args);
-    EXPECT_EQ(g_allocations - warm, 0);
+    EXPECT_EQ(kt::Allocations() - warm, 0);
 }
 
 }  // namespace

@@ -3,29 +3,12 @@
 // flies them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "bench/bench_scenarios.h"
 #include "offline_host/flight.h"
 #include "offline_host/report.h"
-
-namespace {
-long g_allocations = 0;
-}
-
-// Every operator new in the process, the plug-in's included, comes through here.
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/counting_new.h"
 
 namespace {
 
@@ -59,9 +42,9 @@ TEST(OfflineHostLoop, AllocatesNothingPerFrameAfterTheStart) {
             }
         };
         fly(100);
-        const long warm = g_allocations;
+        const long warm = kt::Allocations();
         fly(600);
-        EXPECT_EQ(g_allocations - warm, 0);
+        EXPECT_EQ(kt::Allocations() - warm, 0);
         EXPECT_GT(flight.time_s(), 4.0);
         EXPECT_TRUE(csv.Close());
     }
