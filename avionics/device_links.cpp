@@ -93,6 +93,7 @@ void CreateDeviceLinks() {
     DeviceLinks* links = NewDeviceLinks();
     if (links == nullptr) return;
     links->parameters = BindHostServices();
+    links->calls = HostCalls(links->parameters);
     links->ils_gs_handle = RequestHandle(links->parameters, "ILS_GS");
     links->ils_loc_handle = RequestHandle(links->parameters, "ILS_LOC");
     links->devices = BindHostServices();
@@ -115,7 +116,7 @@ void UpdateDeviceLinks(DeviceLinks& d, Global_Params& g) {
     if (!d.linked) Link(d);
     if (!d.linked) return;
 
-    const HostServices& params = d.parameters;
+    const HostCalls& params = d.calls;
     const HostServices& dev = d.devices;
     const double w1 = ReadNumber(params, d.dial_whole_nxx);
     const double w2 = ReadNumber(params, d.dial_whole_xnx);

@@ -11,6 +11,7 @@ namespace kestrum {
 
 struct DeviceLinks {
     HostServices parameters;  // cockpit parameters
+    HostCalls calls{parameters};  // the parameters' read and publication, taken with them
     HostServices devices;     // host device members and the contexts array
     std::uint8_t linked = 0;  // set once the receiver is powered
     void* ils = nullptr;      // the host's receiver object

@@ -75,40 +75,16 @@ extern const HostServiceName kHostServiceNames[kHostServiceCount];
 // nothing and checks nothing: a missing module or name leaves a null entry.
 HostServices BindHostServices();
 
-// Safe forms of the calls every record makes: they skip a missing service. Inline, since
-// they run dozens of times per step.
+// A parameter handle, or null when the handle service is missing.
 inline void* RequestHandle(const HostServices& host, const char* name) {
     return host.get_parameter_handle ? host.get_parameter_handle(name) : nullptr;
-}
-// A publication also needs the handle service: without it no handle was ever obtained.
-inline void PublishNumber(const HostServices& host, void* handle, double value) {
-    if (host.get_parameter_handle && host.update_parameter_with_number)
-        host.update_parameter_with_number(handle, value);
-}
-// Preset 0, status ignored.
-inline double ReadNumber(const HostServices& host, const void* handle) {
-    double value = 0.0;
-    if (host.parameter_value_to_number) host.parameter_value_to_number(handle, &value, false);
-    return value;
-}
-inline void SetCockpitArg(const HostServices& host, int index, float value) {
-    if (host.set_draw_argument) host.set_draw_argument(index, value);
-}
-inline void SetExternalArg(const HostServices& host, int index, float value) {
-    if (host.set_external_draw_argument) host.set_external_draw_argument(index, value);
-}
-// 0 when the service is missing.
-inline float GetCockpitArg(const HostServices& host, int index) {
-    return host.get_draw_argument ? host.get_draw_argument(index) : 0.0f;
-}
-inline float GetExternalArg(const HostServices& host, int index) {
-    return host.get_external_draw_argument ? host.get_external_draw_argument(index) : 0.0f;
 }
 
 // The services a record calls in every step, taken once from its own copy when the record
 // is built. A missing one is replaced by one that does nothing (a read leaves its preset
-// alone, a get answers 0), so that each call is the call alone, with no test before it;
-// the publication is the do-nothing one also without the handle service, as above.
+// alone, a get answers 0), so that each call is the call alone, with no test before it.
+// A publication also needs the handle service (without it no handle was ever obtained), so
+// without that service the publication is the do-nothing one too.
 struct HostCalls {
     void (*publish_number)(void* handle, double value);
     bool (*read_number)(const void* handle, double* out, bool interpolated);
@@ -120,7 +96,8 @@ struct HostCalls {
     explicit HostCalls(const HostServices& host);
 };
 
-// The same safe calls as above, through a record's HostCalls.
+// The safe calls, inline since they run dozens of times per step. A read is preset to 0
+// and its status ignored; a get of a missing service answers 0.
 inline void PublishNumber(const HostCalls& calls, void* handle, double value) {
     calls.publish_number(handle, value);
 }

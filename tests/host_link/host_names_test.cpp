@@ -49,18 +49,19 @@ TEST(HostServiceCalls, PublicationsNeedTheHandleService) {
     kestrum::HostServices host{};
     host.update_parameter_with_number = [](void*, double) { ++publications; };
     int slot = 0;
-    kestrum::PublishNumber(host, nullptr, 1.0);
-    kestrum::PublishNumber(host, &slot, 1.0);
+    const kestrum::HostCalls without(host);
+    kestrum::PublishNumber(without, nullptr, 1.0);
+    kestrum::PublishNumber(without, &slot, 1.0);
     EXPECT_EQ(publications, 0);
 
     host.get_parameter_handle = [](const char*) -> void* { return nullptr; };
-    kestrum::PublishNumber(host, kestrum::RequestHandle(host, "WarningOn"), 1.0);
+    const kestrum::HostCalls with(host);
+    kestrum::PublishNumber(with, kestrum::RequestHandle(host, "WarningOn"), 1.0);
     EXPECT_EQ(publications, 1) << "a handle the host gave is used without a check";
 }
 
-// The step's calls through a HostCalls skip what is missing exactly as the safe forms on
-// the record do: nothing written, preset 0 read back, 0 answered; a publication also needs
-// the handle service. What is present is the host's own entry, called as it is.
+// The step's calls through a HostCalls skip what is missing: nothing written, preset 0
+// read back, 0 answered; a publication also needs the handle service. What is present is the host's own entry, called as it is.
 TEST(HostServiceCalls, CallsTakenOnceSkipWhatIsMissingAndCallWhatIsThere) {
     static int publications, reads, cockpit_sets, external_sets;
     publications = reads = cockpit_sets = external_sets = 0;
