@@ -21,6 +21,9 @@ namespace cmd = kestrum::cmd;
 
 constexpr double kAxisSteps = 8192.0;  // per unit of axis travel
 
+// The step an axis reports for a value: 14 bits over -1 .. 1.
+double AxisStep(double v) { return RoundHalfAway(v * kAxisSteps) / kAxisSteps; }
+
 // Points of the airframe that must never touch the runway (plug-in body frame): nose,
 // tail cone and wing tips. The tail touches at about 13 degrees of pitch on the mains.
 constexpr Vec3 kAirframePoints[] = {
@@ -88,7 +91,7 @@ bool Flight::Start(const Scenario& scenario, const AircraftDefinition& aircraft,
     autopilot_ = Autopilot{};
     command_count_ = sent_command_count_ = 0;
     for (ActiveInput& in : inputs_) in = ActiveInput{};
-    for (AxisStep& a : axis_steps_) a = AxisStep{};
+    for (kestrum::LastCall<1>& a : axis_steps_) a = kestrum::LastCall<1>{};
     gear_frame_known_ = false;
     next_step_ = 0;
     step_armed_s_ = 0.0;
@@ -319,15 +322,7 @@ void Flight::Pilot() {
     // reports in steps (14 bits over -1 .. 1, a fine game controller), so a hand that holds
     // still sends nothing.
     // Most frames move one or two axes: the others' steps are those of the frame before.
-    auto step = [this](int axis, double v) {
-        AxisStep& memo = axis_steps_[axis];
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        if (!memo.known || bits != memo.bits) {
-            memo = {true, bits, RoundHalfAway(v * kAxisSteps) / kAxisSteps};
-        }
-        return memo.step;
-    };
+    auto step = [this](int axis, double v) { return axis_steps_[axis](AxisStep, v); };
     const PilotControls now{step(0, controls_.pitch), step(1, controls_.roll),
                             step(2, controls_.yaw), step(3, controls_.throttle),
                             step(4, controls_.brakes)};
@@ -395,12 +390,12 @@ void Flight::HoldFrame(const PilotControls& c, Vec3 acc_world, double fuel_kg) {
 
 void Flight::Resume(const PilotControls& c, Vec3 acc_world) {
     sample();
-    auto step = [](double v) { return RoundHalfAway(v * kAxisSteps) / kAxisSteps; };
     // Every axis once more, exactly: the plug-in holds these until the pilot moves one.
     const double none = std::nan("");
     SendAxes(c, {none, none, none, none, none});
     controls_ = c;
-    sent_ = {step(c.pitch), step(c.roll), step(c.yaw), step(c.throttle), step(c.brakes)};
+    sent_ = {AxisStep(c.pitch), AxisStep(c.roll), AxisStep(c.yaw), AxisStep(c.throttle),
+             AxisStep(c.brakes)};
     last_vel_world_ = body_.vel_mps - dt_ * acc_world;
     last_rate_ = body_.rate_rps;
     ground_loads_ = Loads{};

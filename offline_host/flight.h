@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "numeric/last_call.h"
 #include "offline_host/aircraft_definition.h"
 #include "offline_host/atmosphere.h"
 #include "offline_host/autopilot.h"
@@ -195,11 +196,7 @@ private:
     Autopilot autopilot_;
     PilotControls controls_;
     PilotControls sent_;
-    struct AxisStep {           // an axis's value (its bits) and its step, as last worked out
-        bool known = false;
-        std::uint64_t bits = 0;
-        double step = 0.0;
-    } axis_steps_[5];
+    kestrum::LastCall<1> axis_steps_[5];  // each axis's step, kept with its value's bits
     struct ActiveInput {
         bool on = false;
         InputShape shape;
